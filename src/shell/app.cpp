@@ -1,0 +1,107 @@
+// Start-up, the scene dispatcher and shut-down.
+#include "shell/app.h"
+
+#include <SDL.h>
+
+#include <cstdio>
+
+#include "persist/settings.h"
+#include "scenes/front_end.h"
+#include "shell/input.h"
+#include "shell/platform.h"
+#include "shell/sound.h"
+#include "shell/video.h"
+#include "stage/stage_scene.h"
+
+std::int32_t SceneId = kSceneQuit;
+std::int32_t runningScene = kSceneQuit;
+
+namespace {
+
+constexpr const char* kBgmFiles[kBgmCount] = {
+    "sound/bgm/01.ogg", "sound/bgm/02.ogg", "sound/bgm/03.ogg", "sound/bgm/04.ogg",
+    "sound/bgm/05.ogg", "sound/bgm/06.ogg", "sound/bgm/07.ogg",
+};
+
+constexpr const char* kSeFiles[kSeCount] = {
+    "sound/se/atk1.wav", "sound/se/damage.wav", "sound/se/l1.wav",
+    "sound/se/landing.wav", "sound/se/msg.wav", "sound/se/select.wav",
+    "sound/se/sw.wav", "sound/se/jump.wav", "sound/se/puwa.wav",
+};
+
+constexpr int kPaletteSlot = 1;
+
+}  // namespace
+
+void initServices() {
+  frameMark = 0;
+  // The palette picture of start-up is released here rather than dropped with the table.
+  freeAllSlots();
+  openInput();
+  openSound();
+}
+
+void loadAssets() {
+  SceneId = kSceneLogo;
+  initSettings();
+  for (int i = 0; i < kBgmCount; ++i) loadBgm(i, kBgmFiles[i], -1);
+  for (int i = 0; i < kSeCount; ++i) loadSe(i, kSeFiles[i]);
+  setVolume(masterVolume);
+}
+
+void runScenes() {
+  for (;;) {
+    runningScene = SceneId;
+    switch (SceneId) {
+      case kSceneTitle:
+        titleScene();
+        break;
+      case kSceneStage:
+        stageScene();
+        break;
+      case kSceneLogo:
+        logoScene();
+        break;
+      case kSceneSelect:
+        selectScene();
+        break;
+      default:
+        runningScene = kSceneQuit;
+        return;
+    }
+  }
+}
+
+void shutDown() {
+  stopBgm(0);
+  stopAllSe();
+  closeSound();
+  saveSettings("save/config");
+  closeInput();
+  SDL_Quit();
+  drawTarget = nullptr;
+  platform.relaunchMenu();
+}
+
+int runProgram(int argc, char** argv) {
+  (void)argv;
+  if (SDL_Init(SDL_INIT_VIDEO) < 0) return 1;
+  const Uint32 flags = argc > 1 ? SDL_FULLSCREEN : 0;
+  drawTarget = SDL_SetVideoMode(kScreenWidth, kScreenHeight, 8, flags);
+  if (drawTarget == nullptr) {
+    std::fprintf(stderr, "Couldn't set video mode: %s\n", SDL_GetError());
+    SDL_Quit();
+    return 1;
+  }
+  SDL_Rect clip = {0, 0, kScreenWidth, kScreenHeight};
+  SDL_SetClipRect(drawTarget, &clip);
+  loadImage("image/color.bmp", kPaletteSlot, 0);
+  setScreenPalette(kPaletteSlot);
+  SDL_WM_SetCaption("Velmorine", "");
+  SDL_ShowCursor(SDL_DISABLE);
+  initServices();
+  loadAssets();
+  runScenes();
+  shutDown();
+  return 0;
+}

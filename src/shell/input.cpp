@@ -1,0 +1,120 @@
+// Button sampling, the 16 ms frame pace with the play-time count, and the quit and volume keys.
+#include "shell/input.h"
+
+#include <SDL.h>
+
+#include "persist/settings.h"
+#include "shell/app.h"
+#include "shell/platform.h"
+#include "shell/sound.h"
+
+std::int32_t heldNow[kButtonIds];
+std::int32_t heldBefore[kButtonIds];
+std::int32_t pressedNow[kButtonIds];
+std::uint32_t frameMark = 0;
+
+namespace {
+
+constexpr std::uint32_t kFrameMs = 16;
+constexpr int kVolumeStep = 10;
+constexpr int kVolumeMax = 128;
+
+SDL_Joystick* joystick = nullptr;
+
+// The ids each raw button sets: a diagonal counts as both of its neighbouring directions and is
+// never reported itself.
+constexpr int kFoldedIds[kRawButtons][2] = {
+    {kButtonUp, -1},   {kButtonUp, kButtonLeft},    {kButtonLeft, -1},
+    {kButtonLeft, kButtonDown}, {kButtonDown, -1},   {kButtonDown, kButtonRight},
+    {kButtonRight, -1}, {kButtonRight, kButtonUp},  {kButtonStart, -1},
+    {kButtonSelect, -1}, {kButtonL, -1},            {kButtonR, -1},
+    {kButtonA, -1},     {kButtonB, -1},             {kButtonX, -1},
+    {kButtonY, -1},     {kButtonVolUp, -1},         {kButtonVolDown, -1},
+    {kButtonClick, -1},
+};
+
+bool validId(int id) { return id >= 0 && id < kButtonIds; }
+
+void countPlayTime() {
+  if (++playFrames <= 59) return;
+  playFrames = 0;
+  if (++playSeconds <= 59) return;
+  playSeconds = 0;
+  if (++playMinutes <= 59) return;
+  playMinutes = 0;
+  if (++playHours > 998) playHours = 999;
+}
+
+}  // namespace
+
+void openInput() {
+  for (int i = 0; i < kButtonIds; ++i) heldNow[i] = heldBefore[i] = pressedNow[i] = 0;
+  if (SDL_InitSubSystem(SDL_INIT_JOYSTICK) < 0) return;
+  if (SDL_NumJoysticks() <= 0) return;
+  joystick = SDL_JoystickOpen(0);
+  SDL_JoystickEventState(SDL_ENABLE);
+}
+
+void closeInput() {
+  if (joystick != nullptr && SDL_JoystickOpened(0)) SDL_JoystickClose(joystick);
+  joystick = nullptr;
+}
+
+int joystickOpen() { return joystick != nullptr ? 1 : 0; }
+
+SDL_Joystick* joystickHandle() { return joystick; }
+
+void readInput() {
+  for (int i = 0; i < kButtonIds; ++i) heldNow[i] = 0;
+  for (int b = 0; b < kRawButtons; ++b) {
+    if (platform.rawButton == nullptr || platform.rawButton(b) != 1) continue;
+    for (int id : kFoldedIds[b]) {
+      if (id >= 0) heldNow[id] = 1;
+    }
+  }
+  for (int i = 0; i < kButtonIds; ++i) {
+    pressedNow[i] = heldNow[i] == 1 && heldBefore[i] == 0 ? 1 : 0;
+    heldBefore[i] = heldNow[i];
+  }
+}
+
+int isPressed(int id) { return validId(id) && pressedNow[id] == 1 ? 1 : 0; }
+
+int isHeld(int id) { return validId(id) && heldNow[id] == 1 ? 1 : 0; }
+
+int decidePressed() { return isPressed(kButtonB); }
+
+int cancelPressed() { return isPressed(kButtonY); }
+
+void paceFrame() {
+  platform.pumpEvents();
+  const std::uint32_t now = platform.ticks();
+  const std::int32_t elapsed = static_cast<std::int32_t>(now - frameMark);
+  if (elapsed / static_cast<std::int32_t>(kFrameMs) <= 0) {
+    platform.sleep(elapsed < 0 ? kFrameMs : kFrameMs - static_cast<std::uint32_t>(elapsed));
+  }
+  frameMark = platform.ticks();
+  countPlayTime();
+}
+
+int systemKeys() {
+  int result = 1;
+  if (isHeld(kButtonStart) && isHeld(kButtonL) && isHeld(kButtonR)) {
+    SceneId = kSceneQuit;
+    result = 0;
+  }
+  // Wide arithmetic: a damaged settings file may hold any volume at all.
+  if (isPressed(kButtonVolUp)) {
+    const std::int64_t v = static_cast<std::int64_t>(masterVolume) + kVolumeStep;
+    masterVolume = static_cast<std::int32_t>(v > kVolumeMax ? kVolumeMax : v);
+    setVolume(masterVolume);
+  }
+  if (isPressed(kButtonVolDown)) {
+    const std::int64_t v = static_cast<std::int64_t>(masterVolume) - kVolumeStep;
+    masterVolume = static_cast<std::int32_t>(v < 0 ? 0 : v);
+    setVolume(masterVolume);
+  }
+  // The runner may end the run here; it stores SceneId 0 itself, as the chord would.
+  if (platform.frameEnded != nullptr && platform.frameEnded() != 0) result = 0;
+  return result;
+}

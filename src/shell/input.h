@@ -1,0 +1,47 @@
+// Buttons sampled once per frame, the frame pace and the keys that work in every scene.
+#pragma once
+
+#include <cstdint>
+
+constexpr int kButtonIds = 20;
+
+enum ButtonId : int {
+  kButtonUp = 0,
+  kButtonUpLeft = 1,
+  kButtonLeft = 2,
+  kButtonDownLeft = 3,
+  kButtonDown = 4,
+  kButtonDownRight = 5,
+  kButtonRight = 6,
+  kButtonUpRight = 7,
+  kButtonStart = 8,
+  kButtonSelect = 9,
+  kButtonL = 10,
+  kButtonR = 11,
+  kButtonA = 12,
+  kButtonB = 13,
+  kButtonX = 14,
+  kButtonY = 15,
+  kButtonVolUp = 16,
+  kButtonVolDown = 17,
+  kButtonClick = 18,
+  kButtonNone = 19,
+};
+
+extern std::int32_t heldNow[kButtonIds];
+extern std::int32_t heldBefore[kButtonIds];
+extern std::int32_t pressedNow[kButtonIds];
+extern std::uint32_t frameMark;
+
+void openInput();
+void closeInput();
+void readInput();
+int isPressed(int id);
+int isHeld(int id);
+int decidePressed();
+int cancelPressed();
+void paceFrame();
+int systemKeys();
+
+// 1 when the joystick (device 0) is open.
+int joystickOpen();

@@ -1,0 +1,22 @@
+// The platform a program starts with: SDL's clock, no buttons, no device menu. Native builds
+// and the runner replace its entries before anything runs.
+#include "shell/platform.h"
+
+namespace {
+
+std::uint32_t sdlTicks() { return SDL_GetTicks(); }
+
+void sdlSleep(std::uint32_t ms) { SDL_Delay(ms); }
+
+void pumpOneEvent() {
+  SDL_Event event;
+  SDL_PollEvent(&event);
+}
+
+int noButton(int) { return 0; }
+
+void stayHere() {}
+
+}  // namespace
+
+Platform platform = {sdlTicks, sdlSleep, pumpOneEvent, noButton, nullptr, nullptr, stayHere};

@@ -1,0 +1,34 @@
+// The seam between the game and the machine: clock, sleep, controls, events and the device menu.
+// The handheld, a desktop and the headless runner each fill this table; game code never asks
+// the machine anything except through it.
+#pragma once
+
+#include <SDL.h>
+
+#include <cstdint>
+
+constexpr int kRawButtons = 19;  // the GP2X joystick's buttons 0-18
+
+struct Platform {
+  // Milliseconds since an arbitrary start; pacing reads only this clock.
+  std::uint32_t (*ticks)();
+  void (*sleep)(std::uint32_t ms);
+  // Once per frame from paceFrame: lets the machine deliver its events.
+  void (*pumpEvents)();
+  // 1 while raw device button b (0-18) is down, as the joystick reports it.
+  int (*rawButton)(int b);
+  // After the frame's screen has gone to the display.
+  void (*framePresented)();
+  // At the very end of systemKeys; returning non-zero ends the scene (the hook sets SceneId).
+  int (*frameEnded)();
+  // Hands the device back to its menu program; returns only if that failed or is not wanted.
+  void (*relaunchMenu)();
+};
+
+extern Platform platform;
+
+// The platform this build runs on by itself (desktop or handheld); installed by main().
+void useNativePlatform();
+
+// The joystick that input opened (device 0), or none; the platforms read buttons from it.
+SDL_Joystick* joystickHandle();

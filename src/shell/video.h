@@ -1,0 +1,25 @@
+// Surface slots, the screen and the drawing operations every scene uses.
+#pragma once
+
+#include <SDL.h>
+
+constexpr int kSurfaceSlots = 128;
+constexpr int kScreenWidth = 320;
+constexpr int kScreenHeight = 240;
+
+extern SDL_Surface* SurfaceTable[kSurfaceSlots];
+extern SDL_Surface* drawTarget;
+
+int loadImage(const char* path, int slot, int keyed);
+void freeSlot(int slot);
+void freeAllSlots();
+void blitPart(int slot, int dx, int dy, int sx, int sy, int w, int h);
+void blitWhole(int slot, int dx, int dy);
+void clearScreen();
+void setScreenPalette(int slot);
+void drawNumber(int value, int digits, int x, int y, int slot, int sx, int sy, int w, int h);
+void drawNumberShifted(int value, int digits, int x, int y, int slot, int sx, int sy, int w,
+                       int h);
+
+// SDL_Flip of the screen, then the platform's look at the finished frame.
+void presentScreen();

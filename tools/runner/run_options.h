@@ -1,0 +1,35 @@
+// The runner's command line and input file, parsed before anything runs.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct InputChange {
+  long frame;                  // from this frame on ...
+  std::uint32_t rawButtons;    // ... these raw device buttons are held (bit b = button b)
+};
+
+struct FrameRange {
+  long first;
+  long last;
+};
+
+struct RunOptions {
+  bool realtime = false;
+  long frames = 0;  // 0: run until the program ends
+  std::string inputPath;
+  std::string dumpDir;
+  std::vector<FrameRange> dumpFrames;  // empty: every frame
+  std::string tracePath;
+  std::vector<InputChange> input;
+};
+
+// Fills options from argv; on a bad argument or input file, returns false with a message.
+bool parseRunOptions(int argc, char** argv, RunOptions& options, std::string& error);
+
+// Reads an input file's text into changes; on a malformed line, the message names its number.
+bool parseInputScript(const std::string& text, std::vector<InputChange>& changes,
+                      std::string& error);
+
+bool parseFrameList(const std::string& text, std::vector<FrameRange>& ranges);
