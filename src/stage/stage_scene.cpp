@@ -3,4 +3,6 @@
 
 #include "shell/app.h"
 
-void stageScene() { SceneId = kSceneTitle; }
+void stageScene() {
+  SceneId = kSceneTitle;
+}

@@ -26,7 +26,8 @@ void put32(std::vector<std::uint8_t>& out, std::uint32_t v) {
 }
 
 std::uint32_t get32(const std::vector<std::uint8_t>& in, std::size_t at) {
-  return in[at] | (in[at + 1] << 8) | (in[at + 2] << 16) | (static_cast<std::uint32_t>(in[at + 3]) << 24);
+  return in[at] | (in[at + 1] << 8) | (in[at + 2] << 16) |
+         (static_cast<std::uint32_t>(in[at + 3]) << 24);
 }
 
 std::vector<std::uint8_t> slurp(const std::string& path) {
@@ -55,8 +56,8 @@ GameDir::GameDir() {
   std::string base = (fs::temp_directory_path() / "velmorine-test-XXXXXX").string();
   if (mkdtemp(base.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
   path_ = base;
-  for (const char* d : {"image/title", "image/player", "image/sys", "sound/bgm", "sound/se", "save",
-                        "replay/0"}) {
+  for (const char* d :
+       {"image/title", "image/player", "image/sys", "sound/bgm", "sound/se", "save", "replay/0"}) {
     fs::create_directories(fs::path(path_) / d);
   }
   if (chdir(path_.c_str()) != 0) throw std::runtime_error("chdir failed");
@@ -131,7 +132,8 @@ void GameDir::writeWav(const std::string& relative, int frames) const {
 }
 
 void GameDir::writeAllEffects(int frames) const {
-  for (const char* name : {"atk1", "damage", "l1", "landing", "msg", "select", "sw", "jump", "puwa"}) {
+  for (const char* name :
+       {"atk1", "damage", "l1", "landing", "msg", "select", "sw", "jump", "puwa"}) {
     writeWav(std::string("sound/se/") + name + ".wav", frames);
   }
 }
@@ -140,11 +142,14 @@ void GameDir::writeText(const std::string& relative, const std::string& text) co
   spill(file(relative), std::vector<std::uint8_t>(text.begin(), text.end()));
 }
 
-void GameDir::writeBytes(const std::string& relative, const std::vector<std::uint8_t>& bytes) const {
+void GameDir::writeBytes(const std::string& relative,
+                         const std::vector<std::uint8_t>& bytes) const {
   spill(file(relative), bytes);
 }
 
-bool GameDir::exists(const std::string& relative) const { return fs::exists(file(relative)); }
+bool GameDir::exists(const std::string& relative) const {
+  return fs::exists(file(relative));
+}
 
 std::vector<std::uint8_t> GameDir::readBytes(const std::string& relative) const {
   return slurp(file(relative));
@@ -178,7 +183,8 @@ IndexedImage readIndexedBmp(const std::string& path) {
   for (int y = 0; y < h; ++y) {
     const int row = bottomUp ? h - 1 - y : y;
     for (int x = 0; x < w; ++x) {
-      image.pixels[static_cast<std::size_t>(y * w + x)] = in[offset + static_cast<std::size_t>(row * stride + x)];
+      image.pixels[static_cast<std::size_t>(y * w + x)] =
+          in[offset + static_cast<std::size_t>(row * stride + x)];
     }
   }
   return image;
