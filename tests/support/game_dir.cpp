@@ -2,7 +2,9 @@
 #include "support/game_dir.h"
 
 #include <unistd.h>
+#include <vorbis/vorbisenc.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -128,6 +130,64 @@ void GameDir::writeWav(const std::string& relative, int frames) const {
     put16(out, static_cast<unsigned>(v) & 0xFFFFu);
     put16(out, static_cast<unsigned>(v) & 0xFFFFu);
   }
+  spill(file(relative), out);
+}
+
+void GameDir::writeOgg(const std::string& relative, int frames) const {
+  vorbis_info info;
+  vorbis_info_init(&info);
+  if (vorbis_encode_init_vbr(&info, 2, 44100, 0.1f) != 0) throw std::runtime_error("vorbis init");
+  vorbis_comment comment;
+  vorbis_comment_init(&comment);
+  vorbis_dsp_state dsp;
+  vorbis_analysis_init(&dsp, &info);
+  vorbis_block block;
+  vorbis_block_init(&dsp, &block);
+  ogg_stream_state stream;
+  ogg_stream_init(&stream, 1);
+  std::vector<std::uint8_t> out;
+  ogg_page page;
+  auto takePages = [&](bool flush) {
+    while (flush ? ogg_stream_flush(&stream, &page) : ogg_stream_pageout(&stream, &page)) {
+      out.insert(out.end(), page.header, page.header + page.header_len);
+      out.insert(out.end(), page.body, page.body + page.body_len);
+    }
+  };
+  ogg_packet header, headerComment, headerCode;
+  vorbis_analysis_headerout(&dsp, &comment, &header, &headerComment, &headerCode);
+  ogg_stream_packetin(&stream, &header);
+  ogg_stream_packetin(&stream, &headerComment);
+  ogg_stream_packetin(&stream, &headerCode);
+  takePages(true);
+  constexpr int kChunk = 1024;
+  for (int done = 0; done <= frames; done += kChunk) {
+    const int n = done == frames ? 0 : std::min(kChunk, frames - done);
+    if (n > 0) {
+      float** buffer = vorbis_analysis_buffer(&dsp, n);
+      for (int i = 0; i < n; ++i) {
+        const float v = ((done + i) / 50) % 2 == 0 ? 0.1f : -0.1f;
+        buffer[0][i] = v;
+        buffer[1][i] = v;
+      }
+    }
+    vorbis_analysis_wrote(&dsp, n);
+    while (vorbis_analysis_blockout(&dsp, &block) == 1) {
+      vorbis_analysis(&block, nullptr);
+      vorbis_bitrate_addblock(&block);
+      ogg_packet packet;
+      while (vorbis_bitrate_flushpacket(&dsp, &packet)) {
+        ogg_stream_packetin(&stream, &packet);
+        takePages(false);
+      }
+    }
+    if (n == 0) break;
+  }
+  takePages(true);
+  ogg_stream_clear(&stream);
+  vorbis_block_clear(&block);
+  vorbis_dsp_clear(&dsp);
+  vorbis_comment_clear(&comment);
+  vorbis_info_clear(&info);
   spill(file(relative), out);
 }
 
