@@ -26,7 +26,9 @@ class DesktopTest : public ::testing::Test {
   }
 };
 
-bool chordHeld() { return platform.rawButton(8) && platform.rawButton(10) && platform.rawButton(11); }
+bool chordHeld() {
+  return platform.rawButton(8) && platform.rawButton(10) && platform.rawButton(11);
+}
 
 }  // namespace
 

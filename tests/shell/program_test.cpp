@@ -15,11 +15,11 @@ TEST(Program, StartsWithoutAnyFileAndStoresTheSettingsAtShutDown) {
   ASSERT_EQ(run.status, 0) << run.stderrText;
   const std::vector<TraceLine> trace = readTrace(dir.file("trace.txt"));
   ASSERT_EQ(trace.size(), 130u);
-  EXPECT_EQ(trace[0].at("scene"), 5);  // the logo always comes first
+  EXPECT_EQ(trace[0].at("scene"), 5);    // the logo always comes first
   EXPECT_EQ(trace[0].at("soundOn"), 0);  // no effects: silence, not a crash
   const std::vector<std::int32_t> config = dir.readWords("save/config");
   ASSERT_EQ(config.size(), 1024u);
-  EXPECT_EQ(config[60], 128);    // default volume
+  EXPECT_EQ(config[60], 128);  // default volume
   EXPECT_EQ(config[100], 1);
   EXPECT_EQ(config[121], 50);
   EXPECT_EQ(config[308], 99);
@@ -96,14 +96,9 @@ TEST(Runner, BadInputNamesItsLine) {
     const char* line;
   };
   const Case cases[] = {
-      {"1 A\n2 NOPE\n", "line 2"},
-      {"5 A\n3 B\n", "line 2"},
-      {"1 A\n\n# ok\nx B\n", "line 4"},
-      {"1 A B\n", "line 1"},
-      {"0 A\n", "line 1"},
-      {"1 19\n", "line 1"},
-      {"1\n", "line 1"},
-      {"1 A++B\n", "line 1"},
+      {"1 A\n2 NOPE\n", "line 2"}, {"5 A\n3 B\n", "line 2"}, {"1 A\n\n# ok\nx B\n", "line 4"},
+      {"1 A B\n", "line 1"},       {"0 A\n", "line 1"},      {"1 19\n", "line 1"},
+      {"1\n", "line 1"},           {"1 A++B\n", "line 1"},
   };
   for (const Case& c : cases) {
     GameDir dir;
@@ -116,8 +111,12 @@ TEST(Runner, BadInputNamesItsLine) {
 
 TEST(Runner, BadArgumentsExitWithTwo) {
   const std::vector<std::vector<std::string>> cases = {
-      {"--frames"},       {"--frames", "0"},     {"--frames", "ten"},
-      {"--bogus"},        {"--dump-frames", "3-1"}, {"--input", "no-such-file.txt"},
+      {"--frames"},
+      {"--frames", "0"},
+      {"--frames", "ten"},
+      {"--bogus"},
+      {"--dump-frames", "3-1"},
+      {"--input", "no-such-file.txt"},
       {"--dump-frames", "a"},
   };
   for (const auto& args : cases) {
@@ -138,8 +137,8 @@ TEST(Runner, DumpsChosenFramesWithTheScreenPalette) {
     names.push_back(entry.path().filename().string());
   }
   std::sort(names.begin(), names.end());
-  EXPECT_EQ(names, (std::vector<std::string>{"frame-000002.bmp", "frame-000005.bmp",
-                                             "frame-000006.bmp"}));
+  EXPECT_EQ(names,
+            (std::vector<std::string>{"frame-000002.bmp", "frame-000005.bmp", "frame-000006.bmp"}));
   const IndexedImage shot = readIndexedBmp(dir.file("shots/frame-000005.bmp"));
   ASSERT_EQ(shot.w, 320);
   ASSERT_EQ(shot.h, 240);
@@ -157,8 +156,8 @@ TEST(Runner, DumpsChosenFramesWithTheScreenPalette) {
 TEST(Program, FailingVideoEndsWithStatusOneAndTouchesNothing) {
   GameDir dir;
   const std::string program = builtGameDir() + "/velmorine";
-  const std::string command = "cd '" + dir.path() + "' && SDL_VIDEODRIVER=no-such-driver '" +
-                              program + "' > out.txt 2>&1";
+  const std::string command =
+      "cd '" + dir.path() + "' && SDL_VIDEODRIVER=no-such-driver '" + program + "' > out.txt 2>&1";
   const int raw = std::system(command.c_str());
   ASSERT_TRUE(WIFEXITED(raw));
   EXPECT_EQ(WEXITSTATUS(raw), 1);
