@@ -1,9 +1,9 @@
 // The game's random sequence against the C library's own rand() on this machine.
+#include "stage/game_random.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-
-#include "stage/game_random.h"
 
 TEST(GameRandom, MatchesTheLibraryRandOverMillionsOfValues) {
   // This process never seeds the library, so rand() runs from seed 1 like the game's sequence.

@@ -49,7 +49,8 @@ bool writeOggTone(const std::string& path, double seconds) {
       if (n > 0) {
         float** buffer = vorbis_analysis_buffer(&dsp, n);
         for (int i = 0; i < n; ++i) {
-          const float v = 0.2f * static_cast<float>(std::sin((done + i) * 2.0 * M_PI * 440.0 / 44100.0));
+          const float v =
+              0.2f * static_cast<float>(std::sin((done + i) * 2.0 * M_PI * 440.0 / 44100.0));
           buffer[0][i] = v;
           buffer[1][i] = v;
         }

@@ -1,8 +1,6 @@
 // The stage run in-process: the program's own start-up against a scripted platform.
 #include "support/stage_harness.h"
 
-#include "support/ogg_tone.h"
-
 #include <SDL.h>
 
 #include <cstdlib>
@@ -15,6 +13,7 @@
 #include "stage/game_random.h"
 #include "stage/stage_record.h"
 #include "stage/stage_scene.h"
+#include "support/ogg_tone.h"
 
 StageRun* StageRun::active_ = nullptr;
 std::uint32_t StageRun::now_ = 0;
@@ -52,7 +51,8 @@ void writeStageFixture(const GameDir& dir) {
   dir.writeBmp("image/player/clear.bmp", 100, 20, stagefx::kResult);
   std::vector<std::uint8_t> digits(100 * 8);
   for (int y = 0; y < 8; ++y) {
-    for (int x = 0; x < 100; ++x) digits[y * 100 + x] = static_cast<std::uint8_t>(stagefx::kDigit0 + x / 10);
+    for (int x = 0; x < 100; ++x)
+      digits[y * 100 + x] = static_cast<std::uint8_t>(stagefx::kDigit0 + x / 10);
   }
   dir.writeBmpPixels("image/sys/fonts2.bmp", 100, 8, digits);
   dir.writeAllEffects();
@@ -93,7 +93,9 @@ bool StageRun::startUp() {
   return true;
 }
 
-void StageRun::hold(long frame, unsigned raw) { input_.push_back({frame, raw}); }
+void StageRun::hold(long frame, unsigned raw) {
+  input_.push_back({frame, raw});
+}
 
 unsigned StageRun::heldAt(long frame) const {
   unsigned raw = 0;
@@ -115,13 +117,19 @@ long StageRun::runStage() {
   return frame_ - 1;
 }
 
-std::uint32_t StageRun::ticks() { return now_; }
+std::uint32_t StageRun::ticks() {
+  return now_;
+}
 
-void StageRun::sleep(std::uint32_t ms) { now_ += ms; }
+void StageRun::sleep(std::uint32_t ms) {
+  now_ += ms;
+}
 
 void StageRun::pump() {}
 
-int StageRun::rawButton(int b) { return (active_->heldAt(active_->frame_) >> b) & 1u; }
+int StageRun::rawButton(int b) {
+  return (active_->heldAt(active_->frame_) >> b) & 1u;
+}
 
 void StageRun::presented() {
   active_->trace.push_back({PlayState, StateCounter, symbolShown, slideIn, score, symbol, timeLeft,
@@ -139,6 +147,13 @@ int StageRun::ended() {
 }
 
 void StageRun::stay() {}
+
+std::vector<int> referenceRand(int count) {
+  std::srand(1);
+  std::vector<int> values(static_cast<std::size_t>(count));
+  for (int& v : values) v = std::rand();
+  return values;
+}
 
 int leftmostInRow(const IndexedImage& image, int y, std::uint8_t colour) {
   for (int x = 0; x < image.w; ++x) {

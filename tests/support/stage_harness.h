@@ -23,7 +23,9 @@ constexpr int kTrackTop = 230;
 void writeStageFixture(const GameDir& dir);
 
 // One bit per raw device button (0-18).
-constexpr unsigned rawBit(int button) { return 1u << button; }
+constexpr unsigned rawBit(int button) {
+  return 1u << button;
+}
 
 // The records a test usually wants after each frame.
 struct StageSnapshot {
@@ -88,6 +90,9 @@ class StageRun {
   static int ended();
   static void stay();
 };
+
+// The first `count` values of the C library's rand() from seed 1 (it reseeds the library).
+std::vector<int> referenceRand(int count);
 
 // The leftmost x in row y whose pixel is `colour`, or -1.
 int leftmostInRow(const IndexedImage& image, int y, std::uint8_t colour);
