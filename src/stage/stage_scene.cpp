@@ -55,7 +55,8 @@ void debugOverlay() {
       slideIn,
       score,
       symbol,
-      0,
+      0,  // a row the game keeps for nothing
+      // Nothing sets the debug vector, so both headings show -32768, drawn as 00032768.
       screenHeading(debugX, debugY),
       headingOf(debugX * 256, debugY * 256),
   };
@@ -70,7 +71,7 @@ void startStep() {
   // A press made during the start frames is taken up here, so the first game frame does not
   // see it as new.
   readInput();
-  if (++StateCounter > kStartFrames - 1) {
+  if (++StateCounter >= kStartFrames) {
     StateCounter = 0;
     PlayState = kPlayGame;
   }
