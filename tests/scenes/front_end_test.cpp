@@ -187,6 +187,7 @@ TEST_F(FrontEnd, QuitChordEndsEveryScene) {
       {"logo", "2 START+L+R\n", 2},
       {"title", std::string(kToTitle) + "6 START+L+R\n", 6},
       {"stage select", std::string(kToTitle) + "5 RIGHT\n6 -\n7 B\n8 -\n10 START+L+R\n", 10},
+      {"stage", std::string(kToTitle) + "5 B\n6 -\n40 START+L+R\n", 40},
   };
   for (const Case& c : cases) {
     const std::vector<TraceLine> trace = run(c.input, 0);
@@ -194,4 +195,56 @@ TEST_F(FrontEnd, QuitChordEndsEveryScene) {
     EXPECT_EQ(trace.back().at("next"), 0) << c.name;
     EXPECT_TRUE(dir_.exists("save/config")) << c.name;
   }
+}
+
+// The road of one game: logo, title, new game, 1800 frames, the result, the title, quit.
+TEST_F(FrontEnd, WholeRoadFromStartToQuit) {
+  writeSettings(dir_, {{120, 7}});
+  // Frame 7 is the stage's first; 9 to 1808 are its game frames; the result takes decide in
+  // its 61st frame (1869); the leave frame follows and the title opens at 1871.
+  const std::string input = std::string(kToTitle) +
+                            "5 B\n6 -\n"
+                            "20 RIGHT\n21 Y\n22 -\n"  // the first symbol dealt is 1: Y matches it
+                            "1868 B\n1869 -\n"
+                            "1873 LEFT\n1874 -\n1875 B\n";
+  const std::vector<TraceLine> trace = run(input, 0);
+  ASSERT_EQ(trace.size(), 1876u);
+  std::vector<std::pair<int, long>> scenes;  // each scene and the frame it began
+  for (const TraceLine& t : trace) {
+    if (scenes.empty() || scenes.back().first != t.at("scene"))
+      scenes.push_back({t.at("scene"), t.at("frame")});
+  }
+  EXPECT_EQ(scenes, (std::vector<std::pair<int, long>>{{5, 1}, {1, 3}, {2, 7}, {1, 1871}}));
+  EXPECT_EQ(trace[1807].at("playState"), 2);
+  EXPECT_EQ(trace[1806].at("playState"), 1);
+  EXPECT_EQ(trace[1868].at("playState"), 10);  // decide taken in frame 1869
+  EXPECT_EQ(trace[1868].at("score"), 1);
+  EXPECT_EQ(trace[1870].at("music"), 1);  // the title's music again
+
+  const std::vector<std::int32_t> config = settings();
+  EXPECT_EQ(config[308], 1);  // the new record
+  EXPECT_EQ(config[40], 10);  // left through the title's quit
+  EXPECT_EQ(config[123], -1);
+  EXPECT_EQ(config[70], 0);                             // set by the new game, cleared by the stage
+  EXPECT_EQ(config[107] + 60 * config[108], 1 + 1876);  // the settings run counted one frame
+  const std::vector<std::uint8_t> replay = dir_.readBytes("replay/0/replay_data_j0.dat");
+  EXPECT_EQ(replay, std::vector<std::uint8_t>(144000, 0));
+  // The stage's work save: left through the result, time run out, the last symbol kept.
+  std::vector<std::int32_t> work(1024, 0);
+  work[4] = 1;
+  EXPECT_EQ(dir_.readWords("save/work.sav"), work);
+  EXPECT_EQ(dir_.readBytes("save/item_wk.sav"), std::vector<std::uint8_t>(4096, 0));
+}
+
+TEST_F(FrontEnd, QuitChordInTheStageStillWritesItsSaves) {
+  const std::vector<TraceLine> trace =
+      run(std::string(kToTitle) + "5 B\n6 -\n20 RIGHT\n21 -\n25 START+L+R\n", 0);
+  ASSERT_EQ(trace.size(), 25u);
+  const std::vector<std::int32_t> work = dir_.readWords("save/work.sav");
+  ASSERT_EQ(work.size(), 1024u);
+  EXPECT_EQ(work[0], 1);  // the card still on show
+  EXPECT_EQ(work[1], trace.back().at("slideIn"));
+  EXPECT_EQ(work[4], trace.back().at("symbol"));
+  EXPECT_EQ(work[5], trace.back().at("timeLeft"));
+  EXPECT_EQ(work[5], 1800 - (25 - 8));
 }
