@@ -6,11 +6,15 @@ namespace {
 constexpr std::int32_t kOne = 65536;
 
 // Nearest of the 4096 steps of a turn; angles from 65528 up round over to step 0.
-std::uint32_t stepOf(std::uint32_t a) { return (((a & 0xFFFFu) + 8u) >> 4) & 4095u; }
+std::uint32_t stepOf(std::uint32_t a) {
+  return (((a & 0xFFFFu) + 8u) >> 4) & 4095u;
+}
 
 // Degrees scale to 65535 per turn, not 65536: 90 degrees lands on 16383, which the rounding
 // of stepOf carries to the exact quarter.
-std::uint32_t degreesToAngle16(int deg) { return static_cast<std::uint32_t>(deg) * 65535u / 360u; }
+std::uint32_t degreesToAngle16(int deg) {
+  return static_cast<std::uint32_t>(deg) * 65535u / 360u;
+}
 
 }  // namespace
 

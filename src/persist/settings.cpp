@@ -17,7 +17,8 @@ static_assert(sizeof(SettingsBlock) == kBlockBytes && sizeof(WorkBlock) == kBloc
 
 namespace {
 
-constexpr std::int32_t kDefaultButtonMap[kButtonMapSlots] = {0, 4, 2, 6, 14, 13, 15, 12, 10, 11, 8, 9};
+constexpr std::int32_t kDefaultButtonMap[kButtonMapSlots] = {0,  4,  2,  6,  14, 13,
+                                                             15, 12, 10, 11, 8,  9};
 constexpr int kTempSuffixBytes = 5;  // ".tmp" and its terminator
 
 // Makes the rename of a finished file durable: the directory entry is synced too.
@@ -39,15 +40,25 @@ void syncDirectoryOf(const char* path) {
 
 }  // namespace
 
-void clearSettings() { std::memset(SettingsBlock, 0, sizeof SettingsBlock); }
+void clearSettings() {
+  std::memset(SettingsBlock, 0, sizeof SettingsBlock);
+}
 
-void clearWorkBlock() { std::memset(WorkBlock, 0, sizeof WorkBlock); }
+void clearWorkBlock() {
+  std::memset(WorkBlock, 0, sizeof WorkBlock);
+}
 
-int loadSettings(const char* path) { return readFileBytes(path, SettingsBlock, kBlockBytes); }
+int loadSettings(const char* path) {
+  return readFileBytes(path, SettingsBlock, kBlockBytes);
+}
 
-int saveSettings(const char* path) { return writeFileBytes(path, SettingsBlock, kBlockBytes); }
+int saveSettings(const char* path) {
+  return writeFileBytes(path, SettingsBlock, kBlockBytes);
+}
 
-int saveWorkBlock(const char* path) { return writeFileBytes(path, WorkBlock, kBlockBytes); }
+int saveWorkBlock(const char* path) {
+  return writeFileBytes(path, WorkBlock, kBlockBytes);
+}
 
 int readFileBytes(const char* path, void* buffer, std::size_t size) {
   std::FILE* f = std::fopen(path, "rb");

@@ -24,9 +24,9 @@ constexpr const char* kBgmFiles[kBgmCount] = {
 };
 
 constexpr const char* kSeFiles[kSeCount] = {
-    "sound/se/atk1.wav", "sound/se/damage.wav", "sound/se/l1.wav",
-    "sound/se/landing.wav", "sound/se/msg.wav", "sound/se/select.wav",
-    "sound/se/sw.wav", "sound/se/jump.wav", "sound/se/puwa.wav",
+    "sound/se/atk1.wav",    "sound/se/damage.wav", "sound/se/l1.wav",
+    "sound/se/landing.wav", "sound/se/msg.wav",    "sound/se/select.wav",
+    "sound/se/sw.wav",      "sound/se/jump.wav",   "sound/se/puwa.wav",
 };
 
 constexpr int kPaletteSlot = 1;

@@ -24,16 +24,21 @@ SDL_Joystick* joystick = nullptr;
 // The ids each raw button sets: a diagonal counts as both of its neighbouring directions and is
 // never reported itself.
 constexpr int kFoldedIds[kRawButtons][2] = {
-    {kButtonUp, -1},   {kButtonUp, kButtonLeft},    {kButtonLeft, -1},
-    {kButtonLeft, kButtonDown}, {kButtonDown, -1},   {kButtonDown, kButtonRight},
-    {kButtonRight, -1}, {kButtonRight, kButtonUp},  {kButtonStart, -1},
-    {kButtonSelect, -1}, {kButtonL, -1},            {kButtonR, -1},
-    {kButtonA, -1},     {kButtonB, -1},             {kButtonX, -1},
-    {kButtonY, -1},     {kButtonVolUp, -1},         {kButtonVolDown, -1},
+    {kButtonUp, -1},    {kButtonUp, kButtonLeft},
+    {kButtonLeft, -1},  {kButtonLeft, kButtonDown},
+    {kButtonDown, -1},  {kButtonDown, kButtonRight},
+    {kButtonRight, -1}, {kButtonRight, kButtonUp},
+    {kButtonStart, -1}, {kButtonSelect, -1},
+    {kButtonL, -1},     {kButtonR, -1},
+    {kButtonA, -1},     {kButtonB, -1},
+    {kButtonX, -1},     {kButtonY, -1},
+    {kButtonVolUp, -1}, {kButtonVolDown, -1},
     {kButtonClick, -1},
 };
 
-bool validId(int id) { return id >= 0 && id < kButtonIds; }
+bool validId(int id) {
+  return id >= 0 && id < kButtonIds;
+}
 
 void countPlayTime() {
   if (++playFrames <= 59) return;
@@ -60,9 +65,13 @@ void closeInput() {
   joystick = nullptr;
 }
 
-int joystickOpen() { return joystick != nullptr ? 1 : 0; }
+int joystickOpen() {
+  return joystick != nullptr ? 1 : 0;
+}
 
-SDL_Joystick* joystickHandle() { return joystick; }
+SDL_Joystick* joystickHandle() {
+  return joystick;
+}
 
 void readInput() {
   for (int i = 0; i < kButtonIds; ++i) heldNow[i] = 0;
@@ -78,13 +87,21 @@ void readInput() {
   }
 }
 
-int isPressed(int id) { return validId(id) && pressedNow[id] == 1 ? 1 : 0; }
+int isPressed(int id) {
+  return validId(id) && pressedNow[id] == 1 ? 1 : 0;
+}
 
-int isHeld(int id) { return validId(id) && heldNow[id] == 1 ? 1 : 0; }
+int isHeld(int id) {
+  return validId(id) && heldNow[id] == 1 ? 1 : 0;
+}
 
-int decidePressed() { return isPressed(kButtonB); }
+int decidePressed() {
+  return isPressed(kButtonB);
+}
 
-int cancelPressed() { return isPressed(kButtonY); }
+int cancelPressed() {
+  return isPressed(kButtonY);
+}
 
 void paceFrame() {
   platform.pumpEvents();

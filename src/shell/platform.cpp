@@ -4,16 +4,22 @@
 
 namespace {
 
-std::uint32_t sdlTicks() { return SDL_GetTicks(); }
+std::uint32_t sdlTicks() {
+  return SDL_GetTicks();
+}
 
-void sdlSleep(std::uint32_t ms) { SDL_Delay(ms); }
+void sdlSleep(std::uint32_t ms) {
+  SDL_Delay(ms);
+}
 
 void pumpOneEvent() {
   SDL_Event event;
   SDL_PollEvent(&event);
 }
 
-int noButton(int) { return 0; }
+int noButton(int) {
+  return 0;
+}
 
 void stayHere() {}
 

@@ -5,9 +5,13 @@
 
 namespace {
 
-std::uint32_t deviceTicks() { return SDL_GetTicks(); }
+std::uint32_t deviceTicks() {
+  return SDL_GetTicks();
+}
 
-void deviceSleep(std::uint32_t ms) { SDL_Delay(ms); }
+void deviceSleep(std::uint32_t ms) {
+  SDL_Delay(ms);
+}
 
 // One event is taken and dropped: the pump keeps the joystick's button states current.
 void devicePump() {

@@ -21,7 +21,9 @@ constexpr int kMixBufferFrames = 128;
 constexpr int kMixBufferFrames = 1024;
 #endif
 
-bool validId(int id) { return id >= 0 && id < kSoundIds; }
+bool validId(int id) {
+  return id >= 0 && id < kSoundIds;
+}
 
 }  // namespace
 

@@ -10,7 +10,9 @@ SDL_Surface* drawTarget = nullptr;
 
 namespace {
 
-bool validSlot(int slot) { return slot >= 0 && slot < kSurfaceSlots; }
+bool validSlot(int slot) {
+  return slot >= 0 && slot < kSurfaceSlots;
+}
 
 // A BMP whose header lies (absurd sizes or depth) can come back from SDL as a surface that
 // cannot be drawn safely; such a picture counts as missing.
@@ -92,8 +94,9 @@ void setScreenPalette(int slot) {
 void drawNumber(int value, int digits, int x, int y, int slot, int sx, int sy, int w, int h) {
   if (digits < 1) return;
   // Unsigned so that the magnitude of INT_MIN stays defined.
-  const std::uint64_t n = value < 0 ? 0u - static_cast<std::uint64_t>(static_cast<std::int64_t>(value))
-                                    : static_cast<std::uint64_t>(value);
+  const std::uint64_t n = value < 0
+                              ? 0u - static_cast<std::uint64_t>(static_cast<std::int64_t>(value))
+                              : static_cast<std::uint64_t>(value);
   for (int j = 0; j < digits; ++j) {
     const int power = digits - 1 - j;
     std::uint64_t divisor = 1;

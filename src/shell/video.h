@@ -18,8 +18,7 @@ void blitWhole(int slot, int dx, int dy);
 void clearScreen();
 void setScreenPalette(int slot);
 void drawNumber(int value, int digits, int x, int y, int slot, int sx, int sy, int w, int h);
-void drawNumberShifted(int value, int digits, int x, int y, int slot, int sx, int sy, int w,
-                       int h);
+void drawNumberShifted(int value, int digits, int x, int y, int slot, int sx, int sy, int w, int h);
 
 // SDL_Flip of the screen, then the platform's look at the finished frame.
 void presentScreen();

@@ -1,5 +1,11 @@
-// Placeholder until the stage lands.
+// The stage's records and the reset that every stage start performs.
 #include "stage/stage_record.h"
+
+#include <cstring>
+
+#include "persist/records.h"
+#include "persist/settings.h"
+#include "stage/display/sprites.h"
 
 std::int32_t PlayState = 0;
 std::int32_t StageRunning = 0;
@@ -9,4 +15,23 @@ std::int32_t PlayerRecord[kPlayerWords];
 std::int32_t StageWorkRecord[kStageWorkWords];
 std::int32_t ItemTable[kItemWords];
 
-void resetStageWorld() {}
+void resetStageWorld() {
+  StageRunning = 1;
+  PlayState = kPlayStart;
+  WorldNumber = 0;
+  StateCounter = 0;
+  std::memset(PlayerRecord, 0, sizeof PlayerRecord);
+  clearSpritePools();
+  std::memset(ItemTable, 0, sizeof ItemTable);
+  std::memset(StageWorkRecord, 0, sizeof StageWorkRecord);
+  std::memset(ReplayBuffer, 0, sizeof ReplayBuffer);
+  std::memset(PathBuffer, 0, sizeof PathBuffer);
+  // The work block is cleared on both sides of the player's start values, and the words just
+  // cleared are cleared again; kept on purpose, it is the stage start's own order.
+  clearWorkBlock();
+  timeLeft = kGameFrames;
+  symbolShown = 0;
+  slideIn = 0;
+  score = 0;
+  clearWorkBlock();
+}

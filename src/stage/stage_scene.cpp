@@ -1,6 +1,180 @@
-// Placeholder until the stage lands: goes straight back to the title.
+// The stage scene: two start frames, 1800 frames of calling up and answering symbols, the
+// result screen with the record check, and the saves written as the stage ends.
 #include "stage/stage_scene.h"
 
-#include "shell/app.h"
+#include <cstdio>
 
-void stageScene() { SceneId = kSceneTitle; }
+#include "fixmath/trig.h"
+#include "persist/records.h"
+#include "persist/settings.h"
+#include "persist/work_saves.h"
+#include "shell/app.h"
+#include "shell/input.h"
+#include "shell/sound.h"
+#include "shell/video.h"
+#include "stage/display/game_display.h"
+#include "stage/display/sprites.h"
+#include "stage/game_random.h"
+#include "stage/stage_record.h"
+
+namespace {
+
+constexpr int kStageMusic = 1;
+constexpr int kResultSlot = 3;
+constexpr int kDigitSlot = 18;
+constexpr int kDigitWidth = 10;
+constexpr int kDigitHeight = 8;
+constexpr int kStartFrames = 2;
+constexpr int kResultLockFrames = 60;  // the result screen ignores decide for this long
+constexpr int kThrowX = 100;           // answers throw from where the card rests
+constexpr int kThrowY = 50;
+
+void loadStagePictures() {
+  char characterSheet[64];
+  std::snprintf(characterSheet, sizeof characterSheet, "image/player/ri%d.bmp", 0);
+  loadImage(characterSheet, 1, 1);
+  loadImage("image/title/data.bmp", 2, 1);
+  loadImage("image/player/clear.bmp", kResultSlot, 1);
+  loadImage("image/sys/fonts2.bmp", kDigitSlot, 1);
+  loadImage("image/color.bmp", 127, 0);
+}
+
+void stageStart() {
+  resetStageWorld();
+  playBgm(kStageMusic);
+  SettingsBlock[71] = 0;
+  SettingsBlock[70] = 0;
+  placeDecorations();
+  loadStagePictures();
+}
+
+void debugOverlay() {
+  if (debugDisp == 0) return;
+  const int rows[] = {
+      symbolShown,
+      slideIn,
+      score,
+      symbol,
+      0,  // a row the game keeps for nothing
+      // Nothing sets the debug vector, so both headings show -32768, drawn as 00032768.
+      screenHeading(debugX, debugY),
+      headingOf(debugX * 256, debugY * 256),
+  };
+  int y = 10;
+  for (int value : rows) {
+    drawNumber(value, 8, 10, y, kDigitSlot, 0, 0, kDigitWidth, kDigitHeight);
+    y += 10;
+  }
+}
+
+void startStep() {
+  // A press made during the start frames is taken up here, so the first game frame does not
+  // see it as new.
+  readInput();
+  if (++StateCounter >= kStartFrames) {
+    StateCounter = 0;
+    PlayState = kPlayGame;
+  }
+}
+
+// One answer: the card goes, a symbol is thrown in the answer's direction, and the answer
+// scores when it is the one that matches the symbol on show.
+void answer(int slot, int kind, int matchingSymbol) {
+  if (!isPressed(buttonMap[slot]) || symbolShown != 1) return;
+  symbolShown = 0;
+  spawnFlyingSymbol(kThrowX, kThrowY, kind);
+  if (symbol == matchingSymbol) ++score;
+}
+
+void gameStep() {
+  // The call comes first, so a call and an answer in the same frame both count.
+  if (isPressed(buttonMap[kSlotRight]) && symbolShown == 0) {
+    symbolShown = 1;
+    slideIn = 10;
+    symbol = (gameRand() % 24) / 10;
+  }
+  answer(kSlotX, 2, 2);
+  answer(kSlotB, 1, 0);
+  answer(kSlotY, 0, 1);
+  if (slideIn > 0) --slideIn;
+  if (timeLeft > 0) --timeLeft;
+}
+
+void timeUpCheck() {
+  if (timeLeft > 0) return;
+  playSe(kSeTimeUp);
+  stopBgm(kStageMusic);
+  PlayState = kPlayResult;
+  StateCounter = 0;
+}
+
+void resultStep() {
+  ++StateCounter;
+  blitWhole(kResultSlot, 0, 0);
+  drawNumberShifted(score, 8, 130, 70, kDigitSlot, 0, 0, kDigitWidth, kDigitHeight);
+  if (decidePressed() && StateCounter > kResultLockFrames) {
+    storeStageResult(score);
+    SceneId = kSceneTitle;
+    PlayState = kPlayLeave;
+  }
+}
+
+void leaveStep() {
+  symbolShown = 0;
+  slideIn = 0;
+  StageRunning = 0;
+}
+
+void stageFrame() {
+  clearScreen();
+  switch (PlayState) {
+    case kPlayStart:
+      drawCharacterAndCard();
+      updateDecorations();
+      startStep();
+      debugOverlay();
+      break;
+    case kPlayGame:
+      gameStep();
+      drawCharacterAndCard();
+      updateFlyingSymbols();
+      updateDecorations();
+      drawFrameAndTimer();
+      debugOverlay();
+      timeUpCheck();
+      break;
+    case kPlayResult:
+      drawCharacterAndCard();
+      updateFlyingSymbols();
+      updateDecorations();
+      drawFrameAndTimer();
+      resultStep();
+      debugOverlay();
+      break;
+    case kPlayLeave:
+      leaveStep();
+      break;
+    default:
+      break;
+  }
+  presentScreen();
+  readInput();
+}
+
+void stageEnd() {
+  writeStageSaves();
+  freeAllSlots();
+  // The music is left playing on purpose: the stage is the one scene that does not stop it.
+}
+
+}  // namespace
+
+void stageScene() {
+  stageStart();
+  while (StageRunning == 1) {
+    stageFrame();
+    paceFrame();
+    if (systemKeys() == 0) StageRunning = 0;
+  }
+  stageEnd();
+}

@@ -1,20 +1,23 @@
 // The trigonometry tables bit for bit, and the sines, cosines and headings built on them.
+#include "fixmath/trig.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 
-#include "fixmath/trig.h"
-
 TEST(TrigTables, EverySineEntryIsTheFloorOfItsValue) {
   for (int k = 0; k < kSineEntries; ++k) {
-    const long double exact = std::sin(2.0L * 3.14159265358979323846264338327950288L * k / 4096.0L) * 65536.0L;
-    ASSERT_EQ(SineTable[k], static_cast<int>(std::floor(exact + (k == 0 ? 0.5L : 0.0L)))) << "k=" << k;
+    const long double exact =
+        std::sin(2.0L * 3.14159265358979323846264338327950288L * k / 4096.0L) * 65536.0L;
+    ASSERT_EQ(SineTable[k], static_cast<int>(std::floor(exact + (k == 0 ? 0.5L : 0.0L))))
+        << "k=" << k;
   }
 }
 
 TEST(TrigTables, EveryArctanEntryIsTheFloorOfItsValue) {
   for (int i = 0; i < kArctanEntries; ++i) {
-    long double exact = std::atan(i / 1024.0L) * 65536.0L / (2.0L * 3.14159265358979323846264338327950288L);
+    long double exact =
+        std::atan(i / 1024.0L) * 65536.0L / (2.0L * 3.14159265358979323846264338327950288L);
     if (i == 1024) exact = 8192.0L;  // exactly 45 degrees; long double rounding may fall short
     ASSERT_EQ(ArctanTable[i], static_cast<int>(std::floor(exact))) << "i=" << i;
   }
@@ -44,9 +47,9 @@ struct DegreeCase {
 TEST(Trig, SineAndCosineOfDegrees) {
   const DegreeCase cases[] = {
       // 60 degrees lands on step 683 of 4096 (60.03 degrees), hence 56772 rather than 56755.
-      {0, 0, 65536},        {30, 32738, 56772},    {45, 46340, 46340},  {60, 56772, 32738},
-      {90, 65536, 0},       {120, 56772, -32738},  {180, 0, -65536},    {270, -65536, 0},
-      {359, -1105, 65526},  {360, 0, 0},           {-1, 0, 0},          {-90, 0, 0},
+      {0, 0, 65536},       {30, 32738, 56772},   {45, 46340, 46340}, {60, 56772, 32738},
+      {90, 65536, 0},      {120, 56772, -32738}, {180, 0, -65536},   {270, -65536, 0},
+      {359, -1105, 65526}, {360, 0, 0},          {-1, 0, 0},         {-90, 0, 0},
   };
   for (const DegreeCase& c : cases) {
     EXPECT_EQ(sinDeg(c.deg), c.sine) << "sin " << c.deg;
@@ -71,8 +74,10 @@ TEST(Trig, Headings) {
     int x, y, heading;
   };
   const Case cases[] = {
-      {0, -256, 0},        {256, 0, 16384},       {256, 256, 24576},  {0, 256, -32768},
-      {-256, 0, -16384},   {-256, -256, -8192},   {768, -1024, 6711}, {0, 0, -32768},
+      {0, -256, 0},        {256, 0, 16384},
+      {256, 256, 24576},   {0, 256, -32768},
+      {-256, 0, -16384},   {-256, -256, -8192},
+      {768, -1024, 6711},  {0, 0, -32768},
       {-256, 256, -24576}, {1024, -768, 16384 - 6711},
   };
   for (const Case& c : cases) EXPECT_EQ(headingOf(c.x, c.y), c.heading) << c.x << "," << c.y;

@@ -2,7 +2,9 @@
 #include "support/game_dir.h"
 
 #include <unistd.h>
+#include <vorbis/vorbisenc.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -26,7 +28,8 @@ void put32(std::vector<std::uint8_t>& out, std::uint32_t v) {
 }
 
 std::uint32_t get32(const std::vector<std::uint8_t>& in, std::size_t at) {
-  return in[at] | (in[at + 1] << 8) | (in[at + 2] << 16) | (static_cast<std::uint32_t>(in[at + 3]) << 24);
+  return in[at] | (in[at + 1] << 8) | (in[at + 2] << 16) |
+         (static_cast<std::uint32_t>(in[at + 3]) << 24);
 }
 
 std::vector<std::uint8_t> slurp(const std::string& path) {
@@ -55,8 +58,8 @@ GameDir::GameDir() {
   std::string base = (fs::temp_directory_path() / "velmorine-test-XXXXXX").string();
   if (mkdtemp(base.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
   path_ = base;
-  for (const char* d : {"image/title", "image/player", "image/sys", "sound/bgm", "sound/se", "save",
-                        "replay/0"}) {
+  for (const char* d :
+       {"image/title", "image/player", "image/sys", "sound/bgm", "sound/se", "save", "replay/0"}) {
     fs::create_directories(fs::path(path_) / d);
   }
   if (chdir(path_.c_str()) != 0) throw std::runtime_error("chdir failed");
@@ -130,8 +133,67 @@ void GameDir::writeWav(const std::string& relative, int frames) const {
   spill(file(relative), out);
 }
 
+void GameDir::writeOgg(const std::string& relative, int frames) const {
+  vorbis_info info;
+  vorbis_info_init(&info);
+  if (vorbis_encode_init_vbr(&info, 2, 44100, 0.1f) != 0) throw std::runtime_error("vorbis init");
+  vorbis_comment comment;
+  vorbis_comment_init(&comment);
+  vorbis_dsp_state dsp;
+  vorbis_analysis_init(&dsp, &info);
+  vorbis_block block;
+  vorbis_block_init(&dsp, &block);
+  ogg_stream_state stream;
+  ogg_stream_init(&stream, 1);
+  std::vector<std::uint8_t> out;
+  ogg_page page;
+  auto takePages = [&](bool flush) {
+    while (flush ? ogg_stream_flush(&stream, &page) : ogg_stream_pageout(&stream, &page)) {
+      out.insert(out.end(), page.header, page.header + page.header_len);
+      out.insert(out.end(), page.body, page.body + page.body_len);
+    }
+  };
+  ogg_packet header, headerComment, headerCode;
+  vorbis_analysis_headerout(&dsp, &comment, &header, &headerComment, &headerCode);
+  ogg_stream_packetin(&stream, &header);
+  ogg_stream_packetin(&stream, &headerComment);
+  ogg_stream_packetin(&stream, &headerCode);
+  takePages(true);
+  constexpr int kChunk = 1024;
+  for (int done = 0; done <= frames; done += kChunk) {
+    const int n = done == frames ? 0 : std::min(kChunk, frames - done);
+    if (n > 0) {
+      float** buffer = vorbis_analysis_buffer(&dsp, n);
+      for (int i = 0; i < n; ++i) {
+        const float v = ((done + i) / 50) % 2 == 0 ? 0.1f : -0.1f;
+        buffer[0][i] = v;
+        buffer[1][i] = v;
+      }
+    }
+    vorbis_analysis_wrote(&dsp, n);
+    while (vorbis_analysis_blockout(&dsp, &block) == 1) {
+      vorbis_analysis(&block, nullptr);
+      vorbis_bitrate_addblock(&block);
+      ogg_packet packet;
+      while (vorbis_bitrate_flushpacket(&dsp, &packet)) {
+        ogg_stream_packetin(&stream, &packet);
+        takePages(false);
+      }
+    }
+    if (n == 0) break;
+  }
+  takePages(true);
+  ogg_stream_clear(&stream);
+  vorbis_block_clear(&block);
+  vorbis_dsp_clear(&dsp);
+  vorbis_comment_clear(&comment);
+  vorbis_info_clear(&info);
+  spill(file(relative), out);
+}
+
 void GameDir::writeAllEffects(int frames) const {
-  for (const char* name : {"atk1", "damage", "l1", "landing", "msg", "select", "sw", "jump", "puwa"}) {
+  for (const char* name :
+       {"atk1", "damage", "l1", "landing", "msg", "select", "sw", "jump", "puwa"}) {
     writeWav(std::string("sound/se/") + name + ".wav", frames);
   }
 }
@@ -140,11 +202,14 @@ void GameDir::writeText(const std::string& relative, const std::string& text) co
   spill(file(relative), std::vector<std::uint8_t>(text.begin(), text.end()));
 }
 
-void GameDir::writeBytes(const std::string& relative, const std::vector<std::uint8_t>& bytes) const {
+void GameDir::writeBytes(const std::string& relative,
+                         const std::vector<std::uint8_t>& bytes) const {
   spill(file(relative), bytes);
 }
 
-bool GameDir::exists(const std::string& relative) const { return fs::exists(file(relative)); }
+bool GameDir::exists(const std::string& relative) const {
+  return fs::exists(file(relative));
+}
 
 std::vector<std::uint8_t> GameDir::readBytes(const std::string& relative) const {
   return slurp(file(relative));
@@ -178,7 +243,8 @@ IndexedImage readIndexedBmp(const std::string& path) {
   for (int y = 0; y < h; ++y) {
     const int row = bottomUp ? h - 1 - y : y;
     for (int x = 0; x < w; ++x) {
-      image.pixels[static_cast<std::size_t>(y * w + x)] = in[offset + static_cast<std::size_t>(row * stride + x)];
+      image.pixels[static_cast<std::size_t>(y * w + x)] =
+          in[offset + static_cast<std::size_t>(row * stride + x)];
     }
   }
   return image;

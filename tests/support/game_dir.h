@@ -30,6 +30,8 @@ class GameDir {
                       const std::vector<std::uint8_t>& pixels) const;
   // A short 16-bit stereo 44100 Hz WAV of `frames` sample frames.
   void writeWav(const std::string& relative, int frames) const;
+  // A quiet Ogg Vorbis tone of `frames` 44100 Hz stereo sample frames (music fixtures).
+  void writeOgg(const std::string& relative, int frames) const;
   // All nine effects as short WAVs, so that sound stays on.
   void writeAllEffects(int frames = 4410) const;
   void writeText(const std::string& relative, const std::string& text) const;

@@ -55,12 +55,14 @@ std::vector<TraceLine> readTrace(const std::string& path) {
     while (words >> word) {
       const std::size_t eq = word.find('=');
       if (eq == std::string::npos) continue;
-      fields[word.substr(0, eq)] = std::strtol(word.c_str() + eq + 1, nullptr,
-                                               word.substr(0, eq) == "held" ? 16 : 10);
+      fields[word.substr(0, eq)] =
+          std::strtol(word.c_str() + eq + 1, nullptr, word.substr(0, eq) == "held" ? 16 : 10);
     }
     lines.push_back(fields);
   }
   return lines;
 }
 
-std::string builtGameDir() { return VELMORINE_GAME_DIR; }
+std::string builtGameDir() {
+  return VELMORINE_GAME_DIR;
+}

@@ -6,8 +6,8 @@
 #include <vector>
 
 struct InputChange {
-  long frame;                  // from this frame on ...
-  std::uint32_t rawButtons;    // ... these raw device buttons are held (bit b = button b)
+  long frame;                // from this frame on ...
+  std::uint32_t rawButtons;  // ... these raw device buttons are held (bit b = button b)
 };
 
 struct FrameRange {

@@ -31,14 +31,22 @@ std::size_t inputIndex = 0;  // the input change in force for currentFrame
 std::uint32_t virtualNow = 0;
 std::FILE* traceFile = nullptr;
 
-std::uint32_t virtualTicks() { return virtualNow; }
+std::uint32_t virtualTicks() {
+  return virtualNow;
+}
 
 // Virtual time passes only while pacing sleeps, so every frame lasts exactly 16 ms.
-void virtualSleep(std::uint32_t ms) { virtualNow += ms; }
+void virtualSleep(std::uint32_t ms) {
+  virtualNow += ms;
+}
 
-std::uint32_t realTicks() { return SDL_GetTicks(); }
+std::uint32_t realTicks() {
+  return SDL_GetTicks();
+}
 
-void realSleep(std::uint32_t ms) { SDL_Delay(ms); }
+void realSleep(std::uint32_t ms) {
+  SDL_Delay(ms);
+}
 
 void drainEvents() {
   SDL_Event event;
@@ -83,10 +91,10 @@ void writeTrace() {
   std::fprintf(traceFile,
                "frame=%ld scene=%d next=%d playState=%d stateCounter=%d symbolShown=%d "
                "slideIn=%d score=%d symbol=%d timeLeft=%d titleCursor=%d logoFrames=%d "
-               "masterVolume=%d flying=%d rand=%u held=%05x soundOn=%d\n",
+               "masterVolume=%d flying=%d rand=%u held=%05x soundOn=%d music=%d\n",
                currentFrame, runningScene, SceneId, PlayState, StateCounter, symbolShown, slideIn,
-               score, symbol, timeLeft, titleCursor, logoFrames, masterVolume,
-               flyingSymbolsInUse(), gameRandDrawn, heldMask(), soundOn);
+               score, symbol, timeLeft, titleCursor, logoFrames, masterVolume, flyingSymbolsInUse(),
+               gameRandDrawn, heldMask(), soundOn, soundOn != 0 ? Mix_PlayingMusic() : 0);
 }
 
 int endOfFrame() {

@@ -1,5 +1,34 @@
-// Placeholder until the stage lands.
+// The fixed display of the symbol game: the character with its sliding card, and the frame
+// picture with the marker that runs along the bottom as the time runs out.
 #include "stage/display/game_display.h"
 
-void drawCharacterAndCard() {}
-void drawFrameAndTimer() {}
+#include "shell/video.h"
+#include "stage/stage_record.h"
+
+namespace {
+
+constexpr int kSheetSlot = 1;
+constexpr int kFrameSlot = 2;
+constexpr int kCellSize = 64;
+constexpr int kCardRestX = 100;  // where the card stops; it slides in by slideIn squared
+constexpr int kCardY = 50;
+constexpr int kMarkerEndX = 272;
+constexpr int kMarkerY = 208;
+constexpr int kMarkerSize = 32;
+
+}  // namespace
+
+void drawCharacterAndCard() {
+  blitPart(kSheetSlot, 180, 0, 0, 96, 128, 192);
+  if (symbolShown == 1) {
+    blitPart(kSheetSlot, kCardRestX - slideIn * slideIn, kCardY, symbol * kCellSize, 0, kCellSize,
+             kCellSize);
+  }
+}
+
+void drawFrameAndTimer() {
+  blitWhole(kFrameSlot, 0, 0);
+  // One pixel about every 7 frames: 100 pixels for each 703 frames left.
+  blitPart(kSheetSlot, kMarkerEndX - timeLeft * 100 / 703, kMarkerY, 192, 0, kMarkerSize,
+           kMarkerSize);
+}

@@ -1,0 +1,178 @@
+// Music and effects through the real mixer on SDL's dummy audio driver: channel ownership,
+// music ids, missing files and the volume.
+#include "shell/sound.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "support/game_dir.h"
+
+namespace {
+
+constexpr const char* kEffects[] = {"atk1",   "damage", "l1",   "landing", "msg",
+                                    "select", "sw",     "jump", "puwa"};
+
+class SoundTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(SDL_Init(0), 0);
+    // Long effects (5 s) so that nothing ends by itself while a test looks at it.
+    dir_.writeAllEffects(44100 * 5);
+    for (int i = 1; i <= 7; ++i) dir_.writeOgg("sound/bgm/0" + std::to_string(i) + ".ogg", 44100);
+    openSound();
+    ASSERT_EQ(soundOn, 1) << Mix_GetError();
+  }
+  void TearDown() override {
+    closeSound();
+    SDL_Quit();
+  }
+
+  static void loadAll() {
+    for (int i = 0; i < kBgmCount; ++i) {
+      loadBgm(i, ("sound/bgm/0" + std::to_string(i + 1) + ".ogg").c_str(), -1);
+    }
+    for (int i = 0; i < kSeCount; ++i)
+      loadSe(i, (std::string("sound/se/") + kEffects[i] + ".wav").c_str());
+  }
+
+  GameDir dir_;
+};
+
+}  // namespace
+
+TEST_F(SoundTest, AnEffectNeverPlaysTwiceAtOnce) {
+  loadAll();
+  ASSERT_EQ(soundOn, 1);
+  playSe(5);
+  EXPECT_EQ(ChannelOwner[0], 5);
+  EXPECT_EQ(Mix_Playing(0), 1);
+  playSe(3);
+  EXPECT_EQ(ChannelOwner[1], 3);
+  // The second play cuts the first and takes the lowest free channel: the one just freed.
+  playSe(5);
+  EXPECT_EQ(ChannelOwner[0], 5);
+  EXPECT_EQ(ChannelOwner[1], 3);
+  EXPECT_EQ(ChannelOwner[2], -1);
+  EXPECT_EQ(Mix_Playing(-1), 2);
+}
+
+TEST_F(SoundTest, RestartTakesALowerFreeChannelFirst) {
+  loadAll();
+  playSe(1);  // channel 0
+  playSe(2);  // channel 1
+  stopAllSe();
+  playSe(4);  // channel 0
+  playSe(2);  // channel 1
+  playSe(4);  // frees 0 and takes it again
+  EXPECT_EQ(ChannelOwner[0], 4);
+  EXPECT_EQ(ChannelOwner[1], 2);
+}
+
+TEST_F(SoundTest, NinthEffectFindsNoChannelUntilStopAll) {
+  loadAll();
+  for (int id = 0; id < 8; ++id) playSe(id);
+  for (int c = 0; c < kMixChannels; ++c) EXPECT_EQ(ChannelOwner[c], c);
+  playSe(8);
+  for (int c = 0; c < kMixChannels; ++c) EXPECT_EQ(ChannelOwner[c], c) << "nothing changes";
+  EXPECT_EQ(Mix_Playing(-1), 8);
+  stopAllSe();
+  EXPECT_EQ(Mix_Playing(-1), 0);
+  for (int c = 0; c < kMixChannels; ++c) EXPECT_EQ(ChannelOwner[c], -1);
+  playSe(8);
+  EXPECT_EQ(ChannelOwner[0], 8);
+}
+
+TEST_F(SoundTest, AnEndedEffectKeepsItsChannel) {
+  dir_.writeWav("sound/se/select.wav", 100);  // about 2 ms
+  loadAll();
+  playSe(5);
+  SDL_Delay(300);
+  EXPECT_EQ(Mix_Playing(0), 0);
+  EXPECT_EQ(ChannelOwner[0], 5);
+  playSe(2);
+  EXPECT_EQ(ChannelOwner[1], 2);
+}
+
+TEST_F(SoundTest, MusicByIdAndStopOfAnyLoadedId) {
+  loadAll();
+  playBgm(1);
+  EXPECT_EQ(Mix_PlayingMusic(), 1);
+  stopBgm(0);  // names loaded music, so whatever plays stops
+  EXPECT_EQ(Mix_PlayingMusic(), 0);
+  playBgm(1);
+  stopBgm(9);  // names nothing: no halt
+  EXPECT_EQ(Mix_PlayingMusic(), 1);
+  playBgm(-1);
+  playBgm(31);
+  EXPECT_EQ(Mix_PlayingMusic(), 1);
+}
+
+TEST_F(SoundTest, LoadingIntoAFilledMusicIdKeepsTheFirst) {
+  loadAll();
+  Mix_Music* first = BgmTable[3].music;
+  ASSERT_NE(first, nullptr);
+  loadBgm(3, "sound/bgm/01.ogg", 2);
+  EXPECT_EQ(BgmTable[3].music, first);
+  EXPECT_EQ(BgmTable[3].loops, -1);
+}
+
+TEST_F(SoundTest, MissingMusicSilencesOnlyItsId) {
+  std::remove("sound/bgm/03.ogg");
+  loadAll();
+  EXPECT_EQ(soundOn, 1);
+  EXPECT_EQ(BgmTable[2].music, nullptr);
+  playBgm(2);
+  EXPECT_EQ(Mix_PlayingMusic(), 0);
+  playBgm(1);
+  EXPECT_EQ(Mix_PlayingMusic(), 1);
+}
+
+TEST_F(SoundTest, MissingEffectSilencesEverything) {
+  std::remove("sound/se/msg.wav");
+  loadAll();
+  EXPECT_EQ(soundOn, 0);
+  playBgm(1);
+  EXPECT_EQ(Mix_PlayingMusic(), 0);
+  playSe(5);
+  EXPECT_EQ(Mix_Playing(-1), 0);
+  EXPECT_EQ(ChannelOwner[0], -1);
+}
+
+TEST_F(SoundTest, VolumeReachesMusicAndEveryEffectAtOnce) {
+  loadAll();
+  playBgm(1);
+  setVolume(0);
+  EXPECT_EQ(musicVolume, 0);
+  EXPECT_EQ(effectsVolume, 0);
+  EXPECT_EQ(Mix_VolumeMusic(-1), 0);
+  for (int id = 0; id < kSeCount; ++id) EXPECT_EQ(Mix_VolumeChunk(SeTable[id], -1), 0) << id;
+  setVolume(128);
+  EXPECT_EQ(Mix_VolumeMusic(-1), 128);
+  for (int id = 0; id < kSeCount; ++id) EXPECT_EQ(Mix_VolumeChunk(SeTable[id], -1), 128) << id;
+  // A played effect takes the current volume.
+  setVolume(40);
+  playSe(6);
+  EXPECT_EQ(Mix_VolumeChunk(SeTable[6], -1), 40);
+  // Restarting music keeps the volume.
+  playBgm(1);
+  EXPECT_EQ(Mix_VolumeMusic(-1), 40);
+}
+
+TEST(SoundWithoutDevice, NoAudioMeansSilenceNotACrash) {
+  setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+  ASSERT_EQ(SDL_Init(0), 0);
+  GameDir dir;
+  dir.writeAllEffects();
+  openSound();
+  EXPECT_EQ(soundOn, 0);
+  loadSe(0, "sound/se/atk1.wav");
+  playSe(0);
+  playBgm(1);
+  stopBgm(0);
+  stopAllSe();
+  setVolume(64);
+  closeSound();
+  SDL_Quit();
+}
