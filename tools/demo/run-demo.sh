@@ -34,7 +34,7 @@ picks="$(awk '
     if (v["scene"] == 5 && ++logo == 40) print "01-logo", f
     if (v["scene"] == 1 && ++title == 30) print "02-title", f
     if (v["scene"] == 6) select = f
-    if (v["scene"] == 2 && v["playState"] == 1 && v["symbolShown"] == 1 && v["slideIn"] <= 3 &&
+    if (v["scene"] == 2 && v["playState"] == 1 && v["symbolShown"] == 1 && v["slideIn"] <= 6 &&
         v["flying"] > 0 && v["score"] >= 10 && !game) { game = f; print "04-game", f }
     if (v["scene"] == 2 && v["playState"] == 2) { result = f; score = v["score"] }
   }
@@ -42,7 +42,7 @@ picks="$(awk '
     if (select) print "03-stage-select", select
     if (result) print "05-result", result
     if (result) print "score", score
-  }' trace.txt)"
+  }' trace.txt | sort)"
 
 frames="$(awk '$1 != "score" { printf "%s%s", sep, $2; sep = "," }' <<<"$picks")"
 [[ -n "$frames" ]] || { echo "run-demo: the demo showed no scene" >&2; exit 1; }
