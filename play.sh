@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
-# Builds the game and starts it in a window (any arguments ask for full screen).
+# Builds the game and starts it in a window (any arguments ask for full screen); without a
+# display it plays the scripted demo headless and writes a screenshot of each scene.
 set -euo pipefail
 cd "$(dirname "$0")"
 tools/deps.sh
 tools/build.sh
 if [[ -z "${DISPLAY:-}" && -z "${WAYLAND_DISPLAY:-}" ]]; then
-  echo "No display here (neither DISPLAY nor WAYLAND_DISPLAY is set): the game needs a window."
-  echo "Run ./play.sh from a desktop session, or ./test.sh to play the game headless under test."
-  exit 0
+  echo "No display here (neither DISPLAY nor WAYLAND_DISPLAY is set): playing the built-in demo"
+  echo "headless instead. Run ./play.sh from a desktop session to play the game in a window."
+  exec tools/demo/run-demo.sh
 fi
 cd build/game
 exec ./velmorine "$@"

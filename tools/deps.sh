@@ -3,7 +3,7 @@
 # Costs one dpkg query when everything is already there.
 set -euo pipefail
 
-packages=(g++ cmake ninja-build pkg-config libsdl1.2-compat-dev libsdl-mixer1.2-dev libvorbis-dev)
+packages=(g++ cmake ninja-build pkg-config libsdl1.2-compat-dev libsdl-mixer1.2-dev libvorbis-dev zlib1g-dev)
 if [[ "${1:-}" == "--tests" ]]; then
   packages+=(libgtest-dev)
 fi
