@@ -6,6 +6,8 @@
 #include <fstream>
 #include <stdexcept>
 
+#include "bytes.h"
+
 Canvas::Canvas(int w, int h, std::uint8_t fill)
     : w_(w), h_(h), px_(static_cast<std::size_t>(w * h), fill) {}
 
@@ -167,20 +169,6 @@ void Canvas::recolor(int x, int y, int w, int h, std::uint8_t from, std::uint8_t
     }
   }
 }
-
-namespace {
-
-void put16(std::vector<std::uint8_t>& out, unsigned v) {
-  out.push_back(static_cast<std::uint8_t>(v));
-  out.push_back(static_cast<std::uint8_t>(v >> 8));
-}
-
-void put32(std::vector<std::uint8_t>& out, std::uint32_t v) {
-  put16(out, v & 0xFFFFu);
-  put16(out, v >> 16);
-}
-
-}  // namespace
 
 void writeBmp(const std::string& path, const Canvas& canvas, const Palette& palette) {
   const int w = canvas.width(), h = canvas.height();

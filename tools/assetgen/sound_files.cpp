@@ -9,6 +9,7 @@
 #include <stdexcept>
 
 #include "audio.h"
+#include "bytes.h"
 #include "music.h"
 
 namespace fs = std::filesystem;
@@ -17,16 +18,6 @@ namespace {
 
 std::int16_t toPcm(double v) {
   return static_cast<std::int16_t>(std::lround(std::clamp(v, -1.0, 1.0) * 32767.0));
-}
-
-void put16(std::vector<std::uint8_t>& out, unsigned v) {
-  out.push_back(static_cast<std::uint8_t>(v));
-  out.push_back(static_cast<std::uint8_t>(v >> 8));
-}
-
-void put32(std::vector<std::uint8_t>& out, std::uint32_t v) {
-  put16(out, v & 0xFFFFu);
-  put16(out, v >> 16);
 }
 
 void spill(const fs::path& path, const std::vector<std::uint8_t>& bytes) {
