@@ -6,20 +6,20 @@
 #include <string>
 #include <vector>
 
-struct PictureSpec {
+struct PictureLayout {
   const char* path;
   int w, h;
   bool opaque;  // a full-screen picture that must show everywhere: no key pixels
 };
 
 // Test names and messages show a picture by its path.
-inline void PrintTo(const PictureSpec& spec, std::ostream* os) {
-  *os << spec.path;
+inline void PrintTo(const PictureLayout& layout, std::ostream* os) {
+  *os << layout.path;
 }
 
 // Every picture the game loads, with the size its drawing code relies on.
-inline const std::vector<PictureSpec>& pictureSpecs() {
-  static const std::vector<PictureSpec> specs = {
+inline const std::vector<PictureLayout>& pictureSpecs() {
+  static const std::vector<PictureLayout> specs = {
       {"image/color.bmp", 128, 128, false},
       {"image/a_logo.bmp", 320, 240, true},
       {"image/title/title1.bmp", 320, 240, true},

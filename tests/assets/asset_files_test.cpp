@@ -36,38 +36,38 @@ IndexedImage builtImage(const std::string& relative) {
   return readIndexedBmp(builtGameDir() + "/" + relative);
 }
 
-class Picture : public testing::TestWithParam<PictureSpec> {};
+class Picture : public testing::TestWithParam<PictureLayout> {};
 
 TEST_P(Picture, IsAnUncompressed8BitBmpOfItsSizeWithTheSharedPalette) {
-  const PictureSpec& spec = GetParam();
-  const std::vector<std::uint8_t> bmp = builtBytes(spec.path);
-  ASSERT_GE(bmp.size(), 54u + 1024u) << spec.path;
+  const PictureLayout& layout = GetParam();
+  const std::vector<std::uint8_t> bmp = builtBytes(layout.path);
+  ASSERT_GE(bmp.size(), 54u + 1024u) << layout.path;
   EXPECT_EQ(bmp[0], 'B');
   EXPECT_EQ(bmp[1], 'M');
   EXPECT_EQ(le32(bmp, 2), bmp.size());
   EXPECT_EQ(le32(bmp, 14), 40u);  // BITMAPINFOHEADER
-  EXPECT_EQ(static_cast<int>(le32(bmp, 18)), spec.w);
-  EXPECT_EQ(static_cast<int>(le32(bmp, 22)), spec.h);
+  EXPECT_EQ(static_cast<int>(le32(bmp, 18)), layout.w);
+  EXPECT_EQ(static_cast<int>(le32(bmp, 22)), layout.h);
   EXPECT_EQ(le16(bmp, 28), 8u);
   EXPECT_EQ(le32(bmp, 30), 0u);  // no compression
   const std::uint32_t used = le32(bmp, 46);
   EXPECT_TRUE(used == 0 || used == 256) << used;
-  const std::uint32_t stride = (static_cast<std::uint32_t>(spec.w) + 3) & ~3u;
-  EXPECT_EQ(le32(bmp, 10) + stride * static_cast<std::uint32_t>(spec.h), bmp.size());
+  const std::uint32_t stride = (static_cast<std::uint32_t>(layout.w) + 3) & ~3u;
+  EXPECT_EQ(le32(bmp, 10) + stride * static_cast<std::uint32_t>(layout.h), bmp.size());
   EXPECT_EQ(paletteOf(bmp), paletteOf(builtBytes("image/color.bmp")));
 }
 
-class OpaquePicture : public testing::TestWithParam<PictureSpec> {};
+class OpaquePicture : public testing::TestWithParam<PictureLayout> {};
 
 TEST_P(OpaquePicture, ShowsEveryPixel) {
-  const PictureSpec& spec = GetParam();
-  const IndexedImage image = builtImage(spec.path);
-  ASSERT_EQ(image.w, spec.w);
+  const PictureLayout& layout = GetParam();
+  const IndexedImage image = builtImage(layout.path);
+  ASSERT_EQ(image.w, layout.w);
   const auto keyed = std::count(image.pixels.begin(), image.pixels.end(), 0);
-  EXPECT_EQ(keyed, 0) << spec.path << " has pixels of the transparent key";
+  EXPECT_EQ(keyed, 0) << layout.path << " has pixels of the transparent key";
 }
 
-std::string pictureName(const testing::TestParamInfo<PictureSpec>& info) {
+std::string pictureName(const testing::TestParamInfo<PictureLayout>& info) {
   std::string name = info.param.path;
   for (char& c : name) {
     if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
@@ -75,9 +75,9 @@ std::string pictureName(const testing::TestParamInfo<PictureSpec>& info) {
   return name;
 }
 
-std::vector<PictureSpec> opaquePictures() {
-  std::vector<PictureSpec> out;
-  for (const PictureSpec& p : pictureSpecs()) {
+std::vector<PictureLayout> opaquePictures() {
+  std::vector<PictureLayout> out;
+  for (const PictureLayout& p : pictureSpecs()) {
     if (p.opaque) out.push_back(p);
   }
   return out;

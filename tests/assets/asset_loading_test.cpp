@@ -49,17 +49,17 @@ TEST_F(BuiltAssets, EveryPictureLoadsAsAnIndexedSurfaceKeyedOnEntryZero) {
   EXPECT_EQ(c.r + c.g + c.b, 0);
   EXPECT_NE(black, 0u);
   int slot = 10;
-  for (const PictureSpec& spec : pictureSpecs()) {
-    ASSERT_EQ(loadImage(spec.path, slot, 1), 0) << spec.path;
+  for (const PictureLayout& layout : pictureSpecs()) {
+    ASSERT_EQ(loadImage(layout.path, slot, 1), 0) << layout.path;
     const SDL_Surface* s = SurfaceTable[slot];
-    EXPECT_EQ(s->format->BitsPerPixel, 8) << spec.path;
-    EXPECT_EQ(s->w, spec.w) << spec.path;
-    EXPECT_EQ(s->h, spec.h) << spec.path;
+    EXPECT_EQ(s->format->BitsPerPixel, 8) << layout.path;
+    EXPECT_EQ(s->w, layout.w) << layout.path;
+    EXPECT_EQ(s->h, layout.h) << layout.path;
     ASSERT_NE(s->format->palette, nullptr);
     EXPECT_EQ(s->format->palette->ncolors, 256);
     // With the palette equal to the screen's, the key is pixel value 0.
-    EXPECT_TRUE(s->flags & SDL_SRCCOLORKEY) << spec.path;
-    EXPECT_EQ(s->format->colorkey, 0u) << spec.path;
+    EXPECT_TRUE(s->flags & SDL_SRCCOLORKEY) << layout.path;
+    EXPECT_EQ(s->format->colorkey, 0u) << layout.path;
     ++slot;
   }
 }

@@ -29,7 +29,7 @@ std::vector<std::uint8_t> bytesOf(const fs::path& path) {
 
 std::vector<std::string> allAssets() {
   std::vector<std::string> files;
-  for (const PictureSpec& p : pictureSpecs()) files.push_back(p.path);
+  for (const PictureLayout& p : pictureSpecs()) files.push_back(p.path);
   for (const std::string& f : effectFiles()) files.push_back(f);
   for (const std::string& f : musicFiles()) files.push_back(f);
   return files;
