@@ -124,7 +124,7 @@ int readDebugValue(const char* path, const char* key) {
 }
 
 void initSettings() {
-  if (loadSettings("save/config") == -1) {
+  if (loadSettings(kSettingsFile) == -1) {
     clearSettings();
     for (int k = 0; k < kButtonMapSlots; ++k) buttonMap[k] = kDefaultButtonMap[k];
     masterVolume = 128;

@@ -9,6 +9,9 @@ constexpr int kBlockWords = 1024;
 constexpr int kBlockBytes = kBlockWords * 4;
 constexpr int kPathBufferBytes = 1024;
 
+// Where the settings live, loaded at start and stored at stage end and shut-down.
+constexpr const char* kSettingsFile = "save/config";
+
 extern std::int32_t SettingsBlock[kBlockWords];
 extern std::int32_t WorkBlock[kBlockWords];
 extern char PathBuffer[kPathBufferBytes];

@@ -36,7 +36,7 @@ void writeNewGameSaves() {
 }
 
 void writeStageSaves() {
-  saveSettings("save/config");
+  saveSettings(kSettingsFile);
   clearWorkBlock();
   // Word 3 is the room number and stays as it is.
   StageWorkRecord[0] = PlayerRecord[0];

@@ -76,7 +76,7 @@ void shutDown() {
   stopBgm(0);
   stopAllSe();
   closeSound();
-  saveSettings("save/config");
+  saveSettings(kSettingsFile);
   closeInput();
   SDL_Quit();
   drawTarget = nullptr;
