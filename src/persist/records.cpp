@@ -6,11 +6,11 @@
 #include "persist/settings.h"
 #include "stage/stage_record.h"
 
-std::int32_t ReplayBuffer[kReplayWords];
+int32_t ReplayBuffer[kReplayWords];
 
 namespace {
 
-constexpr int kStageRecordBase = 8;  // the stages' best scores start at this word of the table
+const int kStageRecordBase = 8;  // the stages' best scores start at this word of the table
 
 }  // namespace
 

@@ -1,11 +1,11 @@
 // Best scores per stage and the replay file written when one is beaten.
 #pragma once
 
-#include <cstdint>
+#include <stdint.h>
 
-constexpr int kReplayWords = 36000;
+const int kReplayWords = 36000;
 
-extern std::int32_t ReplayBuffer[kReplayWords];
+extern int32_t ReplayBuffer[kReplayWords];
 
 void storeStageResult(int score);
 void writeReplayFile();

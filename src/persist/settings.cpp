@@ -8,24 +8,38 @@
 #include <cstdio>
 #include <cstring>
 
-std::int32_t SettingsBlock[kBlockWords];
-std::int32_t WorkBlock[kBlockWords];
+int32_t SettingsBlock[kBlockWords];
+int32_t WorkBlock[kBlockWords];
 char PathBuffer[kPathBufferBytes];
-std::int32_t debugDisp = 0;
+int32_t debugDisp = 0;
 
-static_assert(sizeof(SettingsBlock) == kBlockBytes && sizeof(WorkBlock) == kBlockBytes);
+// Named words of the settings block.
+int32_t* const buttonMap = &SettingsBlock[kWordButtonMap];
+int32_t& lastExitCode = SettingsBlock[kWordLastExitCode];
+int32_t& masterVolume = SettingsBlock[kWordMasterVolume];
+int32_t& playFrames = SettingsBlock[kWordPlayFrames];
+int32_t& playSeconds = SettingsBlock[kWordPlaySeconds];
+int32_t& playMinutes = SettingsBlock[kWordPlayMinutes];
+int32_t& playHours = SettingsBlock[kWordPlayHours];
+int32_t& startStage = SettingsBlock[kWordStartStage];
+int32_t& resumeStage = SettingsBlock[kWordResumeStage];
+int32_t& gameMode = SettingsBlock[kWordGameMode];
+int32_t* const scoreRecord = &SettingsBlock[kWordScoreRecord];
+
+// A block is stored as exactly kBlockBytes; an array of the wrong size fails to compile here.
+typedef char BlocksAreWholeFiles
+    [sizeof(SettingsBlock) == kBlockBytes && sizeof(WorkBlock) == kBlockBytes ? 1 : -1];
 
 namespace {
 
-constexpr std::int32_t kDefaultButtonMap[kButtonMapSlots] = {0,  4,  2,  6,  14, 13,
-                                                             15, 12, 10, 11, 8,  9};
-constexpr int kTempSuffixBytes = 5;  // ".tmp" and its terminator
+const int32_t kDefaultButtonMap[kButtonMapSlots] = {0, 4, 2, 6, 14, 13, 15, 12, 10, 11, 8, 9};
+const int kTempSuffixBytes = 5;  // ".tmp" and its terminator
 
 // Makes the rename of a finished file durable: the directory entry is synced too.
 void syncDirectoryOf(const char* path) {
   char dir[kPathBufferBytes];
   const char* slash = std::strrchr(path, '/');
-  if (slash == nullptr) {
+  if (slash == NULL) {
     std::strcpy(dir, ".");
   } else {
     const std::size_t n = static_cast<std::size_t>(slash - path);
@@ -62,7 +76,7 @@ int saveWorkBlock(const char* path) {
 
 int readFileBytes(const char* path, void* buffer, std::size_t size) {
   std::FILE* f = std::fopen(path, "rb");
-  if (f == nullptr) return -1;
+  if (f == NULL) return -1;
   // A short file fills only the first bytes; the rest of the buffer keeps what it held.
   const std::size_t got = std::fread(buffer, 1, size, f);
   (void)got;
@@ -81,7 +95,7 @@ int writeFileBytes(const char* path, const void* buffer, std::size_t size) {
   std::memcpy(temp + len, ".tmp", kTempSuffixBytes);
 
   std::FILE* f = std::fopen(temp, "wb");
-  if (f == nullptr) return -1;
+  if (f == NULL) return -1;
   bool ok = std::fwrite(buffer, 1, size, f) == size;
   ok = std::fflush(f) == 0 && ok;
   ok = fsync(fileno(f)) == 0 && ok;
@@ -99,15 +113,15 @@ int writeFileBytes(const char* path, const void* buffer, std::size_t size) {
 
 int readDebugValue(const char* path, const char* key) {
   std::FILE* f = std::fopen(path, "r");
-  if (f == nullptr) return 0;
+  if (f == NULL) return 0;
   char line[256];
   int value = 0;
-  while (std::fgets(line, sizeof line, f) != nullptr) {
-    if (std::strstr(line, key) == nullptr) continue;
+  while (std::fgets(line, sizeof line, f) != NULL) {
+    if (std::strstr(line, key) == NULL) continue;
     // The first line naming the key decides, even when it holds no usable value.
     const char* eq = std::strchr(line, '=');
-    if (eq != nullptr) {
-      long long v = 0;
+    if (eq != NULL) {
+      int64_t v = 0;
       for (const char* p = eq + 1; *p >= '0' && *p <= '9'; ++p) {
         v = v * 10 + (*p - '0');
         if (v > INT_MAX) {  // an absurdly long number saturates instead of overflowing

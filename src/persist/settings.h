@@ -2,38 +2,39 @@
 // every file access goes through.
 #pragma once
 
-#include <cstddef>
-#include <cstdint>
+#include <stdint.h>
 
-constexpr int kBlockWords = 1024;
-constexpr int kBlockBytes = kBlockWords * 4;
-constexpr int kPathBufferBytes = 1024;
+#include <cstddef>
+
+const int kBlockWords = 1024;
+const int kBlockBytes = kBlockWords * 4;
+const int kPathBufferBytes = 1024;
 
 // Where the settings live, loaded at start and stored at stage end and shut-down.
-constexpr const char* kSettingsFile = "save/config";
+const char* const kSettingsFile = "save/config";
 
-extern std::int32_t SettingsBlock[kBlockWords];
-extern std::int32_t WorkBlock[kBlockWords];
+extern int32_t SettingsBlock[kBlockWords];
+extern int32_t WorkBlock[kBlockWords];
 extern char PathBuffer[kPathBufferBytes];
-extern std::int32_t debugDisp;
+extern int32_t debugDisp;
 
 // Word numbers of the settings block.
-constexpr int kWordButtonMap = 0;
-constexpr int kButtonMapSlots = 12;
-constexpr int kWordLastExitCode = 40;
-constexpr int kWordMasterVolume = 60;
-constexpr int kWordPlayFrames = 107;
-constexpr int kWordPlaySeconds = 108;
-constexpr int kWordPlayMinutes = 109;
-constexpr int kWordPlayHours = 110;
-constexpr int kWordStartStage = 120;
-constexpr int kWordResumeStage = 123;
-constexpr int kWordGameMode = 126;
-constexpr int kWordScoreRecord = 300;
-constexpr int kScoreRecordWords = 100;
+const int kWordButtonMap = 0;
+const int kButtonMapSlots = 12;
+const int kWordLastExitCode = 40;
+const int kWordMasterVolume = 60;
+const int kWordPlayFrames = 107;
+const int kWordPlaySeconds = 108;
+const int kWordPlayMinutes = 109;
+const int kWordPlayHours = 110;
+const int kWordStartStage = 120;
+const int kWordResumeStage = 123;
+const int kWordGameMode = 126;
+const int kWordScoreRecord = 300;
+const int kScoreRecordWords = 100;
 
 // Logical button slots of buttonMap.
-enum ButtonSlot : int {
+enum ButtonSlot {
   kSlotUp = 0,
   kSlotDown = 1,
   kSlotLeft = 2,
@@ -45,20 +46,20 @@ enum ButtonSlot : int {
   kSlotL = 8,
   kSlotR = 9,
   kSlotStart = 10,
-  kSlotSelect = 11,
+  kSlotSelect = 11
 };
 
-inline std::int32_t* const buttonMap = &SettingsBlock[kWordButtonMap];
-inline std::int32_t& lastExitCode = SettingsBlock[kWordLastExitCode];
-inline std::int32_t& masterVolume = SettingsBlock[kWordMasterVolume];
-inline std::int32_t& playFrames = SettingsBlock[kWordPlayFrames];
-inline std::int32_t& playSeconds = SettingsBlock[kWordPlaySeconds];
-inline std::int32_t& playMinutes = SettingsBlock[kWordPlayMinutes];
-inline std::int32_t& playHours = SettingsBlock[kWordPlayHours];
-inline std::int32_t& startStage = SettingsBlock[kWordStartStage];
-inline std::int32_t& resumeStage = SettingsBlock[kWordResumeStage];
-inline std::int32_t& gameMode = SettingsBlock[kWordGameMode];
-inline std::int32_t* const scoreRecord = &SettingsBlock[kWordScoreRecord];
+extern int32_t* const buttonMap;
+extern int32_t& lastExitCode;
+extern int32_t& masterVolume;
+extern int32_t& playFrames;
+extern int32_t& playSeconds;
+extern int32_t& playMinutes;
+extern int32_t& playHours;
+extern int32_t& startStage;
+extern int32_t& resumeStage;
+extern int32_t& gameMode;
+extern int32_t* const scoreRecord;
 
 void clearSettings();
 int loadSettings(const char* path);

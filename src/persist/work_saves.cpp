@@ -8,8 +8,8 @@
 
 namespace {
 
-constexpr const char* kWorkSave = "save/work.sav";
-constexpr const char* kItemSave = "save/item_wk.sav";
+const char* const kWorkSave = "save/work.sav";
+const char* const kItemSave = "save/item_wk.sav";
 
 }  // namespace
 

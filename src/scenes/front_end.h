@@ -1,25 +1,25 @@
 // The front-end scenes: logo, title and stage select, each four steps around a running flag.
 #pragma once
 
-#include <cstdint>
+#include <stdint.h>
 
-extern std::int32_t logoFrames;
-extern std::int32_t logoRunning;
+extern int32_t logoFrames;
+extern int32_t logoRunning;
 void logoInit();
 void logoUpdate();
 void logoDraw();
 void logoFini();
 void logoScene();
 
-extern std::int32_t titleCursor;
-extern std::int32_t titleRunning;
+extern int32_t titleCursor;
+extern int32_t titleRunning;
 void titleInit();
 void titleUpdate();
 void titleDraw();
 void titleFini();
 void titleScene();
 
-extern std::int32_t selectRunning;
+extern int32_t selectRunning;
 void selectInit();
 void selectUpdate();
 void selectDraw();

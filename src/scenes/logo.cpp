@@ -7,13 +7,13 @@
 #include "shell/sound.h"
 #include "shell/video.h"
 
-std::int32_t logoFrames = 0;
-std::int32_t logoRunning = 0;
+int32_t logoFrames = 0;
+int32_t logoRunning = 0;
 
 namespace {
 
-constexpr int kLogoSlot = 2;
-constexpr int kLogoTimeout = 180;  // the update of frame 182 sees 181 and ends the scene
+const int kLogoSlot = 2;
+const int kLogoTimeout = 180;  // the update of frame 182 sees 181 and ends the scene
 
 }  // namespace
 

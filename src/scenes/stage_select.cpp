@@ -5,11 +5,11 @@
 #include "shell/scene_loop.h"
 #include "shell/video.h"
 
-std::int32_t selectRunning = 0;
+int32_t selectRunning = 0;
 
 namespace {
 
-constexpr int kSelectSlot = 2;
+const int kSelectSlot = 2;
 
 }  // namespace
 

@@ -8,24 +8,24 @@
 #include "shell/sound.h"
 #include "shell/video.h"
 
-std::int32_t titleCursor = 0;
-std::int32_t titleRunning = 0;
+int32_t titleCursor = 0;
+int32_t titleRunning = 0;
 
 namespace {
 
-constexpr int kTitleSlot = 5;
-constexpr int kBarSlot = 3;
-constexpr int kChoices = 3;
-constexpr int kBarX[kChoices] = {66, 145, 224};
-constexpr int kBarY = 188;
-constexpr int kStageLimit = 50;
-constexpr int kTitleBgm = 1;
+const int kTitleSlot = 5;
+const int kBarSlot = 3;
+const int kChoices = 3;
+const int kBarX[kChoices] = {66, 145, 224};
+const int kBarY = 188;
+const int kStageLimit = 50;
+const int kTitleBgm = 1;
 
-enum TitleChoice : int { kNewGame = 0, kStageSelect = 1, kQuit = 2 };
+enum TitleChoice { kNewGame = 0, kStageSelect = 1, kQuit = 2 };
 
 // Exit codes the title leaves in the settings as it ends; nothing reads them back.
-constexpr int kExitQuit = 10;
-constexpr int kExitNewGame = 4;
+const int kExitQuit = 10;
+const int kExitNewGame = 4;
 
 void startNewGame() {
   fillNewGameWorkBlock();

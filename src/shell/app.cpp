@@ -13,23 +13,21 @@
 #include "shell/video.h"
 #include "stage/stage_scene.h"
 
-std::int32_t SceneId = kSceneQuit;
-std::int32_t runningScene = kSceneQuit;
+int32_t SceneId = kSceneQuit;
+int32_t runningScene = kSceneQuit;
 
 namespace {
 
-constexpr const char* kBgmFiles[kBgmCount] = {
+const char* const kBgmFiles[kBgmCount] = {
     "sound/bgm/01.ogg", "sound/bgm/02.ogg", "sound/bgm/03.ogg", "sound/bgm/04.ogg",
-    "sound/bgm/05.ogg", "sound/bgm/06.ogg", "sound/bgm/07.ogg",
-};
+    "sound/bgm/05.ogg", "sound/bgm/06.ogg", "sound/bgm/07.ogg"};
 
-constexpr const char* kSeFiles[kSeCount] = {
+const char* const kSeFiles[kSeCount] = {
     "sound/se/atk1.wav",    "sound/se/damage.wav", "sound/se/l1.wav",
     "sound/se/landing.wav", "sound/se/msg.wav",    "sound/se/select.wav",
-    "sound/se/sw.wav",      "sound/se/jump.wav",   "sound/se/puwa.wav",
-};
+    "sound/se/sw.wav",      "sound/se/jump.wav",   "sound/se/puwa.wav"};
 
-constexpr int kPaletteSlot = 1;
+const int kPaletteSlot = 1;
 
 }  // namespace
 
@@ -79,7 +77,7 @@ void shutDown() {
   saveSettings(kSettingsFile);
   closeInput();
   SDL_Quit();
-  drawTarget = nullptr;
+  drawTarget = NULL;
   platform.relaunchMenu();
 }
 
@@ -88,7 +86,7 @@ int runProgram(int argc, char** argv) {
   if (SDL_Init(SDL_INIT_VIDEO) < 0) return 1;
   const Uint32 flags = argc > 1 ? SDL_FULLSCREEN : 0;
   drawTarget = SDL_SetVideoMode(kScreenWidth, kScreenHeight, 8, flags);
-  if (drawTarget == nullptr) {
+  if (drawTarget == NULL) {
     std::fprintf(stderr, "Couldn't set video mode: %s\n", SDL_GetError());
     SDL_Quit();
     return 1;

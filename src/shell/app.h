@@ -1,21 +1,21 @@
 // Program spine: start-up, the scene dispatcher and shut-down.
 #pragma once
 
-#include <cstdint>
+#include <stdint.h>
 
 // Scene to run next: 0 quit, 1 title, 2 stage, 5 logo, 6 stage select; anything else quits.
-extern std::int32_t SceneId;
+extern int32_t SceneId;
 
-enum SceneNumber : std::int32_t {
+enum SceneNumber {
   kSceneQuit = 0,
   kSceneTitle = 1,
   kSceneStage = 2,
   kSceneLogo = 5,
-  kSceneSelect = 6,
+  kSceneSelect = 6
 };
 
 // The scene the dispatcher is running now (0 before the first and after the last).
-extern std::int32_t runningScene;
+extern int32_t runningScene;
 
 void initServices();
 void loadAssets();

@@ -8,33 +8,31 @@
 #include "shell/platform.h"
 #include "shell/sound.h"
 
-std::int32_t heldNow[kButtonIds];
-std::int32_t heldBefore[kButtonIds];
-std::int32_t pressedNow[kButtonIds];
-std::uint32_t frameMark = 0;
+int32_t heldNow[kButtonIds];
+int32_t heldBefore[kButtonIds];
+int32_t pressedNow[kButtonIds];
+uint32_t frameMark = 0;
 
 namespace {
 
-constexpr std::uint32_t kFrameMs = 16;
-constexpr int kVolumeStep = 10;
-constexpr int kVolumeMax = 128;
+const uint32_t kFrameMs = 16;
+const int kVolumeStep = 10;
+const int kVolumeMax = 128;
 
-SDL_Joystick* joystick = nullptr;
+SDL_Joystick* joystick = NULL;
 
 // The ids each raw button sets: a diagonal counts as both of its neighbouring directions and is
 // never reported itself.
-constexpr int kFoldedIds[kRawButtons][2] = {
-    {kButtonUp, -1},    {kButtonUp, kButtonLeft},
-    {kButtonLeft, -1},  {kButtonLeft, kButtonDown},
-    {kButtonDown, -1},  {kButtonDown, kButtonRight},
-    {kButtonRight, -1}, {kButtonRight, kButtonUp},
-    {kButtonStart, -1}, {kButtonSelect, -1},
-    {kButtonL, -1},     {kButtonR, -1},
-    {kButtonA, -1},     {kButtonB, -1},
-    {kButtonX, -1},     {kButtonY, -1},
-    {kButtonVolUp, -1}, {kButtonVolDown, -1},
-    {kButtonClick, -1},
-};
+const int kFoldedIds[kRawButtons][2] = {{kButtonUp, -1},    {kButtonUp, kButtonLeft},
+                                        {kButtonLeft, -1},  {kButtonLeft, kButtonDown},
+                                        {kButtonDown, -1},  {kButtonDown, kButtonRight},
+                                        {kButtonRight, -1}, {kButtonRight, kButtonUp},
+                                        {kButtonStart, -1}, {kButtonSelect, -1},
+                                        {kButtonL, -1},     {kButtonR, -1},
+                                        {kButtonA, -1},     {kButtonB, -1},
+                                        {kButtonX, -1},     {kButtonY, -1},
+                                        {kButtonVolUp, -1}, {kButtonVolDown, -1},
+                                        {kButtonClick, -1}};
 
 bool validId(int id) {
   return id >= 0 && id < kButtonIds;
@@ -61,12 +59,12 @@ void openInput() {
 }
 
 void closeInput() {
-  if (joystick != nullptr && SDL_JoystickOpened(0)) SDL_JoystickClose(joystick);
-  joystick = nullptr;
+  if (joystick != NULL && SDL_JoystickOpened(0)) SDL_JoystickClose(joystick);
+  joystick = NULL;
 }
 
 int joystickOpen() {
-  return joystick != nullptr ? 1 : 0;
+  return joystick != NULL ? 1 : 0;
 }
 
 SDL_Joystick* joystickHandle() {
@@ -76,8 +74,9 @@ SDL_Joystick* joystickHandle() {
 void readInput() {
   for (int i = 0; i < kButtonIds; ++i) heldNow[i] = 0;
   for (int b = 0; b < kRawButtons; ++b) {
-    if (platform.rawButton == nullptr || platform.rawButton(b) != 1) continue;
-    for (int id : kFoldedIds[b]) {
+    if (platform.rawButton == NULL || platform.rawButton(b) != 1) continue;
+    for (int k = 0; k < 2; ++k) {
+      const int id = kFoldedIds[b][k];
       if (id >= 0) heldNow[id] = 1;
     }
   }
@@ -105,10 +104,10 @@ int cancelPressed() {
 
 void paceFrame() {
   platform.pumpEvents();
-  const std::uint32_t now = platform.ticks();
-  const std::int32_t elapsed = static_cast<std::int32_t>(now - frameMark);
-  if (elapsed / static_cast<std::int32_t>(kFrameMs) <= 0) {
-    platform.sleep(elapsed < 0 ? kFrameMs : kFrameMs - static_cast<std::uint32_t>(elapsed));
+  const uint32_t now = platform.ticks();
+  const int32_t elapsed = static_cast<int32_t>(now - frameMark);
+  if (elapsed / static_cast<int32_t>(kFrameMs) <= 0) {
+    platform.sleep(elapsed < 0 ? kFrameMs : kFrameMs - static_cast<uint32_t>(elapsed));
   }
   frameMark = platform.ticks();
   countPlayTime();
@@ -122,16 +121,16 @@ int systemKeys() {
   }
   // Wide arithmetic: a damaged settings file may hold any volume at all.
   if (isPressed(kButtonVolUp)) {
-    const std::int64_t v = static_cast<std::int64_t>(masterVolume) + kVolumeStep;
-    masterVolume = static_cast<std::int32_t>(v > kVolumeMax ? kVolumeMax : v);
+    const int64_t v = static_cast<int64_t>(masterVolume) + kVolumeStep;
+    masterVolume = static_cast<int32_t>(v > kVolumeMax ? kVolumeMax : v);
     setVolume(masterVolume);
   }
   if (isPressed(kButtonVolDown)) {
-    const std::int64_t v = static_cast<std::int64_t>(masterVolume) - kVolumeStep;
-    masterVolume = static_cast<std::int32_t>(v < 0 ? 0 : v);
+    const int64_t v = static_cast<int64_t>(masterVolume) - kVolumeStep;
+    masterVolume = static_cast<int32_t>(v < 0 ? 0 : v);
     setVolume(masterVolume);
   }
   // The runner may end the run here; it stores SceneId 0 itself, as the chord would.
-  if (platform.frameEnded != nullptr && platform.frameEnded() != 0) result = 0;
+  if (platform.frameEnded != NULL && platform.frameEnded() != 0) result = 0;
   return result;
 }

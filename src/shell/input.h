@@ -1,11 +1,11 @@
 // Buttons sampled once per frame, the frame pace and the keys that work in every scene.
 #pragma once
 
-#include <cstdint>
+#include <stdint.h>
 
-constexpr int kButtonIds = 20;
+const int kButtonIds = 20;
 
-enum ButtonId : int {
+enum ButtonId {
   kButtonUp = 0,
   kButtonUpLeft = 1,
   kButtonLeft = 2,
@@ -25,13 +25,13 @@ enum ButtonId : int {
   kButtonVolUp = 16,
   kButtonVolDown = 17,
   kButtonClick = 18,
-  kButtonNone = 19,
+  kButtonNone = 19
 };
 
-extern std::int32_t heldNow[kButtonIds];
-extern std::int32_t heldBefore[kButtonIds];
-extern std::int32_t pressedNow[kButtonIds];
-extern std::uint32_t frameMark;
+extern int32_t heldNow[kButtonIds];
+extern int32_t heldBefore[kButtonIds];
+extern int32_t pressedNow[kButtonIds];
+extern uint32_t frameMark;
 
 void openInput();
 void closeInput();

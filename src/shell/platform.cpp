@@ -4,11 +4,11 @@
 
 namespace {
 
-std::uint32_t sdlTicks() {
+uint32_t sdlTicks() {
   return SDL_GetTicks();
 }
 
-void sdlSleep(std::uint32_t ms) {
+void sdlSleep(uint32_t ms) {
   SDL_Delay(ms);
 }
 
@@ -25,4 +25,4 @@ void stayHere() {}
 
 }  // namespace
 
-Platform platform = {sdlTicks, sdlSleep, pumpOneEvent, noButton, nullptr, nullptr, stayHere};
+Platform platform = {sdlTicks, sdlSleep, pumpOneEvent, noButton, NULL, NULL, stayHere};

@@ -4,15 +4,14 @@
 #pragma once
 
 #include <SDL.h>
+#include <stdint.h>
 
-#include <cstdint>
-
-constexpr int kRawButtons = 19;  // the GP2X joystick's buttons 0-18
+const int kRawButtons = 19;  // the GP2X joystick's buttons 0-18
 
 struct Platform {
   // Milliseconds since an arbitrary start; pacing reads only this clock.
-  std::uint32_t (*ticks)();
-  void (*sleep)(std::uint32_t ms);
+  uint32_t (*ticks)();
+  void (*sleep)(uint32_t ms);
   // Once per frame from paceFrame: lets the machine deliver its events.
   void (*pumpEvents)();
   // 1 while raw device button b (0-18) is down, as the joystick reports it.

@@ -5,7 +5,7 @@
 
 namespace {
 
-constexpr int kStickDeadZone = 12000;
+const int kStickDeadZone = 12000;
 
 // Closing the window or pressing Escape holds Start, L and R for the rest of the run.
 bool quitRequested = false;
@@ -26,19 +26,18 @@ struct KeyBinding {
 };
 
 // Arrows are the stick (two at once make a diagonal); the keypad has the diagonals too.
-constexpr KeyBinding kKeys[] = {
+const KeyBinding kKeys[] = {
     {SDLK_UP, 0},     {SDLK_LEFT, 2},      {SDLK_DOWN, 4},      {SDLK_RIGHT, 6},
     {SDLK_KP8, 0},    {SDLK_KP7, 1},       {SDLK_KP4, 2},       {SDLK_KP1, 3},
     {SDLK_KP2, 4},    {SDLK_KP3, 5},       {SDLK_KP6, 6},       {SDLK_KP9, 7},
     {SDLK_RETURN, 8}, {SDLK_KP_ENTER, 8},  {SDLK_BACKSPACE, 9}, {SDLK_l, 10},
     {SDLK_r, 11},     {SDLK_a, 12},        {SDLK_b, 13},        {SDLK_x, 14},
     {SDLK_y, 15},     {SDLK_PLUS, 16},     {SDLK_EQUALS, 16},   {SDLK_KP_PLUS, 16},
-    {SDLK_MINUS, 17}, {SDLK_KP_MINUS, 17}, {SDLK_c, 18},
-};
+    {SDLK_MINUS, 17}, {SDLK_KP_MINUS, 17}, {SDLK_c, 18}};
 
 // A gamepad seen as a standard controller: face buttons by position (south X, east B,
 // west A, north Y, as on the handheld), shoulders L and R, back Select, start Start.
-constexpr int kPadButton[] = {14, 13, 12, 15, 9, -1, 8, 18, -1, 10, 11, 0, 4, 2, 6};
+const int kPadButton[] = {14, 13, 12, 15, 9, -1, 8, 18, -1, 10, 11, 0, 4, 2, 6};
 
 bool padDirection(SDL_Joystick* joy, int b) {
   const int axisX = SDL_JoystickNumAxes(joy) > 0 ? SDL_JoystickGetAxis(joy, 0) : 0;
@@ -60,7 +59,7 @@ bool padDirection(SDL_Joystick* joy, int b) {
 
 bool padButton(int b) {
   SDL_Joystick* joy = joystickHandle();
-  if (joy == nullptr) return false;
+  if (joy == NULL) return false;
   if (padDirection(joy, b)) return true;
   const int count = SDL_JoystickNumButtons(joy);
   for (int i = 0; i < static_cast<int>(sizeof kPadButton / sizeof kPadButton[0]); ++i) {
@@ -71,9 +70,10 @@ bool padButton(int b) {
 
 int desktopButton(int b) {
   if (quitRequested && (b == 8 || b == 10 || b == 11)) return 1;
-  const Uint8* keys = SDL_GetKeyState(nullptr);
-  for (const KeyBinding& k : kKeys) {
-    if (k.button == b && keys != nullptr && keys[k.key]) return 1;
+  const Uint8* keys = SDL_GetKeyState(NULL);
+  const int count = sizeof kKeys / sizeof kKeys[0];
+  for (int i = 0; i < count; ++i) {
+    if (kKeys[i].button == b && keys != NULL && keys[kKeys[i].key]) return 1;
   }
   return padButton(b) ? 1 : 0;
 }

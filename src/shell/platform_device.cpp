@@ -5,11 +5,11 @@
 
 namespace {
 
-std::uint32_t deviceTicks() {
+uint32_t deviceTicks() {
   return SDL_GetTicks();
 }
 
-void deviceSleep(std::uint32_t ms) {
+void deviceSleep(uint32_t ms) {
   SDL_Delay(ms);
 }
 
@@ -21,14 +21,14 @@ void devicePump() {
 
 int deviceButton(int b) {
   SDL_Joystick* joy = joystickHandle();
-  return joy != nullptr && SDL_JoystickGetButton(joy, b) == 1 ? 1 : 0;
+  return joy != NULL && SDL_JoystickGetButton(joy, b) == 1 ? 1 : 0;
 }
 
 void deviceRelaunch() {
   if (chdir("/usr/gp2x") != 0) {
     // The menu may still start from an absolute path; nothing to report on a handheld.
   }
-  execl("/usr/gp2x/gp2xmenu", "/usr/gp2x/gp2xmenu", static_cast<char*>(nullptr));
+  execl("/usr/gp2x/gp2xmenu", "/usr/gp2x/gp2xmenu", static_cast<char*>(NULL));
 }
 
 }  // namespace
@@ -38,7 +38,7 @@ void useNativePlatform() {
   platform.sleep = deviceSleep;
   platform.pumpEvents = devicePump;
   platform.rawButton = deviceButton;
-  platform.framePresented = nullptr;
-  platform.frameEnded = nullptr;
+  platform.framePresented = NULL;
+  platform.frameEnded = NULL;
   platform.relaunchMenu = deviceRelaunch;
 }

@@ -5,7 +5,7 @@
 #include "shell/sound.h"
 #include "shell/video.h"
 
-void runFrameLoop(std::int32_t& running, void (*update)(), void (*draw)()) {
+void runFrameLoop(int32_t& running, void (*update)(), void (*draw)()) {
   // The flag is tested only here: a frame whose update ends the scene is still drawn and paced.
   while (running != 0) {
     update();

@@ -3,22 +3,22 @@
 
 #include <SDL.h>
 
-std::int32_t soundOn = 0;
+int32_t soundOn = 0;
 BgmEntry BgmTable[kSoundIds];
 Mix_Chunk* SeTable[kSoundIds];
-std::int32_t ChannelOwner[kMixChannels];
-std::int32_t musicVolume = 128;
-std::int32_t effectsVolume = 128;
+int32_t ChannelOwner[kMixChannels];
+int32_t musicVolume = 128;
+int32_t effectsVolume = 128;
 
 namespace {
 
 #ifdef VELMORINE_DEVICE
 // The handheld mixes straight to its sound chip: the smallest buffer keeps effects on the beat.
-constexpr int kMixBufferFrames = 128;
+const int kMixBufferFrames = 128;
 #else
 // A desktop sound server (PulseAudio, PipeWire) underruns on 128 frames; 1024 frames is 23 ms,
 // still under two frames of the game's 16 ms pace.
-constexpr int kMixBufferFrames = 1024;
+const int kMixBufferFrames = 1024;
 #endif
 
 bool validId(int id) {
@@ -34,24 +34,25 @@ void openSound() {
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) < 0) return;
   soundOn = Mix_OpenAudio(44100, AUDIO_S16LSB, 2, kMixBufferFrames) == 0 ? 1 : 0;
   for (int i = 0; i < kSoundIds; ++i) {
-    BgmTable[i] = {nullptr, 0};
-    SeTable[i] = nullptr;
+    BgmTable[i].music = NULL;
+    BgmTable[i].loops = 0;
+    SeTable[i] = NULL;
   }
   for (int c = 0; c < kMixChannels; ++c) ChannelOwner[c] = -1;
 }
 
 void closeSound() {
   for (int i = 0; i < kSoundIds; ++i) {
-    if (BgmTable[i].music != nullptr) Mix_FreeMusic(BgmTable[i].music);
-    BgmTable[i].music = nullptr;
-    if (SeTable[i] != nullptr) Mix_FreeChunk(SeTable[i]);
-    SeTable[i] = nullptr;
+    if (BgmTable[i].music != NULL) Mix_FreeMusic(BgmTable[i].music);
+    BgmTable[i].music = NULL;
+    if (SeTable[i] != NULL) Mix_FreeChunk(SeTable[i]);
+    SeTable[i] = NULL;
   }
   Mix_CloseAudio();
 }
 
 void loadBgm(int id, const char* path, int loops) {
-  if (!validId(id) || BgmTable[id].music != nullptr) return;
+  if (!validId(id) || BgmTable[id].music != NULL) return;
   BgmTable[id].music = Mix_LoadMUS(path);
   BgmTable[id].loops = loops;
 }
@@ -60,22 +61,22 @@ void loadSe(int id, const char* path) {
   if (!validId(id)) return;
   SeTable[id] = Mix_LoadWAV_RW(SDL_RWFromFile(path, "rb"), 1);
   // One missing effect silences the whole game, music included.
-  if (SeTable[id] == nullptr) soundOn = 0;
+  if (SeTable[id] == NULL) soundOn = 0;
 }
 
 void playBgm(int id) {
-  if (!validId(id) || BgmTable[id].music == nullptr || soundOn == 0) return;
+  if (!validId(id) || BgmTable[id].music == NULL || soundOn == 0) return;
   Mix_PlayMusic(BgmTable[id].music, BgmTable[id].loops);
   Mix_VolumeMusic(musicVolume);
 }
 
 void stopBgm(int id) {
   // The id only has to name loaded music; whatever is playing stops.
-  if (soundOn == 1 && validId(id) && BgmTable[id].music != nullptr) Mix_HaltMusic();
+  if (soundOn == 1 && validId(id) && BgmTable[id].music != NULL) Mix_HaltMusic();
 }
 
 void playSe(int id) {
-  if (soundOn == 0 || !validId(id) || SeTable[id] == nullptr) return;
+  if (soundOn == 0 || !validId(id) || SeTable[id] == NULL) return;
   // An effect never plays twice at once: starting it again cuts the earlier instance.
   for (int c = 0; c < kMixChannels; ++c) {
     if (ChannelOwner[c] == id) {
@@ -102,7 +103,7 @@ void setVolume(int v) {
   musicVolume = v;
   effectsVolume = v;
   for (int i = 0; i < kSoundIds; ++i) {
-    if (SeTable[i] != nullptr) Mix_VolumeChunk(SeTable[i], v);
+    if (SeTable[i] != NULL) Mix_VolumeChunk(SeTable[i], v);
   }
   Mix_VolumeMusic(v);
 }

@@ -2,30 +2,29 @@
 #pragma once
 
 #include <SDL_mixer.h>
+#include <stdint.h>
 
-#include <cstdint>
-
-constexpr int kSoundIds = 32;
-constexpr int kMixChannels = 8;
-constexpr int kBgmCount = 7;
-constexpr int kSeCount = 9;
+const int kSoundIds = 32;
+const int kMixChannels = 8;
+const int kBgmCount = 7;
+const int kSeCount = 9;
 
 struct BgmEntry {
   Mix_Music* music;
-  std::int32_t loops;
+  int32_t loops;
 };
 
-extern std::int32_t soundOn;
+extern int32_t soundOn;
 extern BgmEntry BgmTable[kSoundIds];
 extern Mix_Chunk* SeTable[kSoundIds];
-extern std::int32_t ChannelOwner[kMixChannels];
-extern std::int32_t musicVolume;
-extern std::int32_t effectsVolume;
+extern int32_t ChannelOwner[kMixChannels];
+extern int32_t musicVolume;
+extern int32_t effectsVolume;
 
 // Effect ids with a fixed use.
-constexpr int kSeTimeUp = 0;
-constexpr int kSeLanding = 2;
-constexpr int kSeSelect = 5;
+const int kSeTimeUp = 0;
+const int kSeLanding = 2;
+const int kSeSelect = 5;
 
 void openSound();
 void closeSound();

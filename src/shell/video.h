@@ -3,9 +3,9 @@
 
 #include <SDL.h>
 
-constexpr int kSurfaceSlots = 128;
-constexpr int kScreenWidth = 320;
-constexpr int kScreenHeight = 240;
+const int kSurfaceSlots = 128;
+const int kScreenWidth = 320;
+const int kScreenHeight = 240;
 
 extern SDL_Surface* SurfaceTable[kSurfaceSlots];
 extern SDL_Surface* drawTarget;

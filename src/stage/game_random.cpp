@@ -2,42 +2,42 @@
 // over a table seeded by a Lehmer generator, the first 310 outputs thrown away.
 #include "stage/game_random.h"
 
-std::uint32_t gameRandDrawn = 0;
+uint32_t gameRandDrawn = 0;
 
 namespace {
 
-constexpr int kDegree = 31;
-constexpr int kSeparation = 3;
-constexpr int kDiscarded = 310;
+const int kDegree = 31;
+const int kSeparation = 3;
+const int kDiscarded = 310;
 
 struct Generator {
-  std::uint32_t state[kDegree];
+  uint32_t state[kDegree];
   int front;  // the newer tap, r[i-3]
   int rear;   // the older tap, r[i-31]
   bool ready;
 };
 
-Generator generator{};
+Generator generator;
 
-std::uint32_t step() {
-  std::uint32_t& slot = generator.state[generator.front];
+uint32_t step() {
+  uint32_t& slot = generator.state[generator.front];
   slot += generator.state[generator.rear];
-  const std::uint32_t out = slot >> 1;
+  const uint32_t out = slot >> 1;
   generator.front = (generator.front + 1) % kDegree;
   generator.rear = (generator.rear + 1) % kDegree;
   return out;
 }
 
-void seed(std::uint32_t s) {
-  std::int32_t word = static_cast<std::int32_t>(s == 0 ? 1 : s);
-  generator.state[0] = static_cast<std::uint32_t>(word);
+void seed(uint32_t s) {
+  int32_t word = static_cast<int32_t>(s == 0 ? 1 : s);
+  generator.state[0] = static_cast<uint32_t>(word);
   for (int i = 1; i < kDegree; ++i) {
     // 16807 * word mod (2^31 - 1) without overflow (Schrage's method), as glibc does it.
-    const std::int32_t hi = word / 127773;
-    const std::int32_t lo = word % 127773;
+    const int32_t hi = word / 127773;
+    const int32_t lo = word % 127773;
     word = 16807 * lo - 2836 * hi;
     if (word < 0) word += 2147483647;
-    generator.state[i] = static_cast<std::uint32_t>(word);
+    generator.state[i] = static_cast<uint32_t>(word);
   }
   generator.front = kSeparation;
   generator.rear = 0;

@@ -2,10 +2,10 @@
 // reproduced here so every build, on any C library, deals the same symbols.
 #pragma once
 
-#include <cstdint>
+#include <stdint.h>
 
 // The next number of the sequence, 0 ... 2^31 - 1.
 int gameRand();
 
 // How many numbers have been drawn since the program started.
-extern std::uint32_t gameRandDrawn;
+extern uint32_t gameRandDrawn;

@@ -7,13 +7,23 @@
 #include "persist/settings.h"
 #include "stage/display/sprites.h"
 
-std::int32_t PlayState = 0;
-std::int32_t StageRunning = 0;
-std::int32_t StateCounter = 0;
-std::int32_t WorldNumber = 0;
-std::int32_t PlayerRecord[kPlayerWords];
-std::int32_t StageWorkRecord[kStageWorkWords];
-std::int32_t ItemTable[kItemWords];
+int32_t PlayState = 0;
+int32_t StageRunning = 0;
+int32_t StateCounter = 0;
+int32_t WorldNumber = 0;
+int32_t PlayerRecord[kPlayerWords];
+int32_t StageWorkRecord[kStageWorkWords];
+int32_t ItemTable[kItemWords];
+
+// Named words of the player and stage work records.
+int32_t& symbolShown = PlayerRecord[0];
+int32_t& slideIn = PlayerRecord[1];
+int32_t& score = PlayerRecord[2];
+int32_t& symbol = PlayerRecord[3];
+int32_t& timeLeft = PlayerRecord[8];
+int32_t& debugX = PlayerRecord[30];
+int32_t& debugY = PlayerRecord[31];
+int32_t& roomNumber = StageWorkRecord[3];
 
 void resetStageWorld() {
   StageRunning = 1;

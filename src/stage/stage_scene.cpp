@@ -19,15 +19,15 @@
 
 namespace {
 
-constexpr int kStageMusic = 1;
-constexpr int kResultSlot = 3;
-constexpr int kDigitSlot = 18;
-constexpr int kDigitWidth = 10;
-constexpr int kDigitHeight = 8;
-constexpr int kStartFrames = 2;
-constexpr int kResultLockFrames = 60;  // the result screen ignores decide for this long
-constexpr int kThrowX = 100;           // answers throw from where the card rests
-constexpr int kThrowY = 50;
+const int kStageMusic = 1;
+const int kResultSlot = 3;
+const int kDigitSlot = 18;
+const int kDigitWidth = 10;
+const int kDigitHeight = 8;
+const int kStartFrames = 2;
+const int kResultLockFrames = 60;  // the result screen ignores decide for this long
+const int kThrowX = 100;           // answers throw from where the card rests
+const int kThrowY = 50;
 
 void loadStagePictures() {
   char characterSheet[64];
@@ -60,10 +60,9 @@ void debugOverlay() {
       screenHeading(debugX, debugY),
       headingOf(debugX * 256, debugY * 256),
   };
-  int y = 10;
-  for (int value : rows) {
-    drawNumber(value, 8, 10, y, kDigitSlot, 0, 0, kDigitWidth, kDigitHeight);
-    y += 10;
+  const int count = sizeof rows / sizeof rows[0];
+  for (int i = 0; i < count; ++i) {
+    drawNumber(rows[i], 8, 10, 10 + 10 * i, kDigitSlot, 0, 0, kDigitWidth, kDigitHeight);
   }
 }
 

@@ -7,14 +7,14 @@
 
 namespace {
 
-constexpr int kSheetSlot = 1;
-constexpr int kFrameSlot = 2;
-constexpr int kCellSize = 64;
-constexpr int kCardRestX = 100;  // where the card stops; it slides in by slideIn squared
-constexpr int kCardY = 50;
-constexpr int kMarkerEndX = 272;
-constexpr int kMarkerY = 208;
-constexpr int kMarkerSize = 32;
+const int kSheetSlot = 1;
+const int kFrameSlot = 2;
+const int kCellSize = 64;
+const int kCardRestX = 100;  // where the card stops; it slides in by slideIn squared
+const int kCardY = 50;
+const int kMarkerEndX = 272;
+const int kMarkerY = 208;
+const int kMarkerSize = 32;
 
 }  // namespace
 

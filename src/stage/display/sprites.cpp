@@ -15,11 +15,11 @@ Decoration Decorations[kDecorations];
 
 namespace {
 
-constexpr int kSheetSlot = 1;
-constexpr int kCellSize = 64;
-constexpr int kFlightSpeed = 12;   // pixels per frame, times a 16.16 sine or cosine
-constexpr int kFlightFrames = 10;  // a thrown symbol is drawn on this many frames
-constexpr int kShakeFrames = 4;    // a decoration shakes while its timer is this or less
+const int kSheetSlot = 1;
+const int kCellSize = 64;
+const int kFlightSpeed = 12;   // pixels per frame, times a 16.16 sine or cosine
+const int kFlightFrames = 10;  // a thrown symbol is drawn on this many frames
+const int kShakeFrames = 4;    // a decoration shakes while its timer is this or less
 
 int flightAngle(int kind) {
   if (kind == 1) return 90;   // straight to the right
@@ -40,7 +40,8 @@ void clearSpritePools() {
 
 void spawnFlyingSymbol(int x, int y, int kind) {
   const int angle = flightAngle(kind);
-  for (FlyingSymbol& s : FlyingSymbols) {
+  for (int i = 0; i < kFlyingSymbols; ++i) {
+    FlyingSymbol& s = FlyingSymbols[i];
     if (s.inUse != 0) continue;
     s.vx = kFlightSpeed * sinDeg(angle);
     s.vy = kFlightSpeed * cosDeg(angle);
@@ -56,7 +57,8 @@ void spawnFlyingSymbol(int x, int y, int kind) {
 }
 
 void updateFlyingSymbols() {
-  for (FlyingSymbol& s : FlyingSymbols) {
+  for (int i = 0; i < kFlyingSymbols; ++i) {
+    FlyingSymbol& s = FlyingSymbols[i];
     if (s.inUse != 1) continue;
     drawCell(s.x >> 16, s.y >> 16, s.frame);
     s.x += s.vx;
@@ -69,7 +71,8 @@ void updateFlyingSymbols() {
 }
 
 void addDecoration(int x, int y, int frame) {
-  for (Decoration& d : Decorations) {
+  for (int i = 0; i < kDecorations; ++i) {
+    Decoration& d = Decorations[i];
     if (d.inUse != 0) continue;
     d.inUse = 1;
     d.x = x;
@@ -91,7 +94,8 @@ void placeDecorations() {
 }
 
 void updateDecorations() {
-  for (Decoration& d : Decorations) {
+  for (int i = 0; i < kDecorations; ++i) {
+    Decoration& d = Decorations[i];
     if (d.inUse != 1) continue;
     if (d.shakeTimer > kShakeFrames) {
       drawCell(d.x, d.y, d.frame);
@@ -107,6 +111,6 @@ void updateDecorations() {
 
 int flyingSymbolsInUse() {
   int n = 0;
-  for (const FlyingSymbol& s : FlyingSymbols) n += s.inUse != 0 ? 1 : 0;
+  for (int i = 0; i < kFlyingSymbols; ++i) n += FlyingSymbols[i].inUse != 0 ? 1 : 0;
   return n;
 }

@@ -1,27 +1,27 @@
 // The two sprite pools of the stage: thrown symbols and the shaking decorations.
 #pragma once
 
-#include <cstdint>
+#include <stdint.h>
 
-constexpr int kFlyingSymbols = 80;
-constexpr int kDecorations = 40;
+const int kFlyingSymbols = 80;
+const int kDecorations = 40;
 
 struct FlyingSymbol {
-  std::int32_t vx;
-  std::int32_t vy;
-  std::int32_t inUse;
-  std::int32_t x;
-  std::int32_t y;
-  std::int32_t age;
-  std::int32_t frame;
+  int32_t vx;
+  int32_t vy;
+  int32_t inUse;
+  int32_t x;
+  int32_t y;
+  int32_t age;
+  int32_t frame;
 };
 
 struct Decoration {
-  std::int32_t inUse;
-  std::int32_t x;
-  std::int32_t y;
-  std::int32_t shakeTimer;
-  std::int32_t frame;
+  int32_t inUse;
+  int32_t x;
+  int32_t y;
+  int32_t shakeTimer;
+  int32_t frame;
 };
 
 extern FlyingSymbol FlyingSymbols[kFlyingSymbols];
