@@ -8,15 +8,18 @@
 # so armel libraries from the main archive cannot sit beside amd64 ones that security updates
 # have moved on (Multi-Arch: same needs equal versions), and the machine's packages are left
 # alone.
-# Usage: tools/arm/setup.sh [--bench]    (--bench adds Tremor, the integer Vorbis decoder)
+# Usage: tools/arm/setup.sh [--bench]
+#   --bench also unpacks build-armel-sysroot-classic (Debian's classic SDL 1.2, the library the
+#   handheld's own SDL descends from, with the float and the integer Vorbis decoders) and installs
+#   what building qemu plugins needs (tools/arm/bench.sh).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/../.." && pwd)"
-sysroot="$root/build-armel-sysroot"
 
 packages=(g++-arm-linux-gnueabi qemu-user mmdebstrap)
-armel=(libsdl1.2-compat-dev libsdl-mixer1.2-dev libstdc++6)
+bench=0
 if [[ "${1:-}" == "--bench" ]]; then
-  armel+=(libvorbis-dev libvorbisidec-dev)
+  bench=1
+  packages+=(gcc libglib2.0-dev xz-utils)
 fi
 
 missing=()
@@ -33,15 +36,24 @@ if [[ ${#missing[@]} -gt 0 ]]; then
   apt-get -o DPkg::Lock::Timeout=900 install -y -q --no-install-recommends "${missing[@]}"
 fi
 
-# The sysroot is made again only when the package list changes.
-wanted="${armel[*]}"
-if [[ -f "$sysroot/.velmorine-packages" && "$(cat "$sysroot/.velmorine-packages")" == "$wanted" ]]; then
-  exit 0
+# unpack DIR PACKAGE...: a sysroot, made again only when its package list changes.
+unpack() {
+  local sysroot="$1"
+  shift
+  local wanted="$*"
+  if [[ -f "$sysroot/.velmorine-packages" && "$(cat "$sysroot/.velmorine-packages")" == "$wanted" ]]; then
+    return 0
+  fi
+  echo "Unpacking the armel sysroot $(basename "$sysroot"): $wanted"
+  rm -rf "$sysroot"
+  mmdebstrap --quiet --mode=root --variant=extract --arch=armel --include="$(IFS=,; echo "$*")" \
+    bookworm "$sysroot" "deb http://deb.debian.org/debian bookworm main" \
+    "deb http://deb.debian.org/debian bookworm-updates main"
+  echo "$wanted" > "$sysroot/.velmorine-packages"
+}
+
+unpack "$root/build-armel-sysroot" libsdl1.2-compat-dev libsdl-mixer1.2-dev libstdc++6
+if [[ $bench -eq 1 ]]; then
+  unpack "$root/build-armel-sysroot-classic" libsdl1.2-dev libsdl-mixer1.2-dev libstdc++6 \
+    libvorbis-dev libvorbisidec-dev
 fi
-echo "Unpacking the armel sysroot: $wanted"
-rm -rf "$sysroot"
-include="$(IFS=,; echo "${armel[*]}")"
-mmdebstrap --quiet --mode=root --variant=extract --arch=armel --include="$include" \
-  bookworm "$sysroot" "deb http://deb.debian.org/debian bookworm main" \
-  "deb http://deb.debian.org/debian bookworm-updates main"
-echo "$wanted" > "$sysroot/.velmorine-packages"
