@@ -91,9 +91,9 @@ dump_difference() {
   local byte offset width height
   byte="$(cmp "$1" "$2" | awk '{ sub(",", "", $5); print $5 }')"
   offset="$(od -An -tu4 -j10 -N4 "$1" | tr -d ' ')"
-  width="$(od -An -ti4 -j18 -N4 "$1" | tr -d ' ')"
-  height="$(od -An -ti4 -j22 -N4 "$1" | tr -d ' ')"
-  if [[ -z "$byte" || "$byte" -le "$offset" ]]; then
+  width="$(od -An -td4 -j18 -N4 "$1" | tr -d ' ')"
+  height="$(od -An -td4 -j22 -N4 "$1" | tr -d ' ')"
+  if [[ -z "$byte" || -z "$width" || "$width" -le 0 || "$byte" -le "$offset" ]]; then
     echo "header or palette, byte $byte"
   else
     local p=$((byte - 1 - offset)) pitch=$(((width + 3) / 4 * 4))
@@ -112,8 +112,9 @@ compare() {  # compare CASE
     fail "$(trace_difference "$case" "$x/trace.txt" "$a/trace.txt")"
   fi
   local missing
-  missing="$(diff <(cd "$x/dumps" && ls) <(cd "$a/dumps" && ls) | grep '^[<>]' | head -3 || true)"
-  [[ -z "$missing" ]] || fail "$case: frame dumps on one side only: $missing"
+  missing="$(diff <(cd "$x/dumps" && ls) <(cd "$a/dumps" && ls) | grep '^[<>]' | head -3 |
+    sed 's/^</x86 only:/; s/^>/ARM only:/' | tr '\n' ' ' || true)"
+  [[ -z "$missing" ]] || fail "$case: frame dumps on one side only: $missing..."
   local f
   if ! diff -rq "$x/dumps" "$a/dumps" >/dev/null; then
     for f in $(cd "$x/dumps" && ls); do
