@@ -152,17 +152,25 @@ ours_main="$(awk '$1 == "thread" && $2 == 0 { print $3 }' "$bench/classic-demo.f
         $1 != "frame" { next }
         {
           f = $2; s = scene[f]; total = $4; game = $6; present = $8
+          # The trace gives the play state at a frame'"'"'s end; the frame ran the state it began in.
+          began = (s != scene[f - 1]) ? 0 : state[f - 1]
+          before = (f < 2 || scene[f - 1] != scene[f - 2]) ? 0 : state[f - 2]
           if (s == 5) name = "logo"
           else if (s == 1) name = "title"
           else if (s == 6) name = "stage select"
-          else if (s == 2 && state[f] == 0) name = "stage start"
-          else if (s == 2 && state[f] == 1) name = "game"
-          else if (s == 2 && state[f] == 2) name = "result"
-          else if (s == 2 && state[f - 1] == 2) name = "result taken (record, replay file)"
+          else if (s == 2 && began == 0) name = "stage start"
+          else if (s == 2 && began == 1) name = "game"
+          else if (s == 2 && began == 2 && state[f] == 2) name = "result"
+          else if (s == 2 && began == 2) name = "result taken (record, replay file)"
           else if (s == 2) name = "stage leave"
           else name = "scene " s
+          # A scene loads in its first frame; a play state may do one-off work in its first.
           if (f == 1 || s != scene[f - 1]) {
             row("loading: " name (f == 1 ? " (program start)" : ""), f, total, game, present)
+            next
+          }
+          if (s == 2 && began != before) {
+            row("first frame: " name, f, total, game, present)
             next
           }
           if (!(name in most) || total > most[name]) {
