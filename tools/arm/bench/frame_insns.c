@@ -9,12 +9,11 @@
  * one "thread" total per guest thread. Every instruction of an executed block counts, a
  * condition-failed one too (it takes its cycle on the ARM920T as well). */
 #include <inttypes.h>
+#include <qemu-plugin.h>
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
-
-#include <qemu-plugin.h>
 
 QEMU_PLUGIN_EXPORT int qemu_plugin_version = QEMU_PLUGIN_VERSION;
 
@@ -88,10 +87,13 @@ QEMU_PLUGIN_EXPORT int qemu_plugin_install(qemu_plugin_id_t id, const qemu_info_
   (void)info;
   const char* path = NULL;
   for (int i = 0; i < argc; ++i) {
-    if (strncmp(argv[i], "mark=", 5) == 0) markAddr = strtoull(argv[i] + 5, NULL, 0);
-    else if (strncmp(argv[i], "split=", 6) == 0) splitAddr = strtoull(argv[i] + 6, NULL, 0);
-    else if (strncmp(argv[i], "out=", 4) == 0) path = argv[i] + 4;
-    else {
+    if (strncmp(argv[i], "mark=", 5) == 0) {
+      markAddr = strtoull(argv[i] + 5, NULL, 0);
+    } else if (strncmp(argv[i], "split=", 6) == 0) {
+      splitAddr = strtoull(argv[i] + 6, NULL, 0);
+    } else if (strncmp(argv[i], "out=", 4) == 0) {
+      path = argv[i] + 4;
+    } else {
       fprintf(stderr, "frame_insns: unknown argument %s\n", argv[i]);
       return -1;
     }
