@@ -89,7 +89,7 @@ trace_difference() {
 # Where two frame dumps (8-bit BMPs, rows bottom-up) first differ.
 dump_difference() {
   local byte offset width height
-  byte="$(cmp "$1" "$2" | awk '{ sub(",", "", $5); print $5 }')"
+  byte="$( (cmp "$1" "$2" || true) | awk '{ sub(",", "", $5); print $5 }')"
   offset="$(od -An -tu4 -j10 -N4 "$1" | tr -d ' ')"
   width="$(od -An -td4 -j18 -N4 "$1" | tr -d ' ')"
   height="$(od -An -td4 -j22 -N4 "$1" | tr -d ' ')"
@@ -136,7 +136,7 @@ compare() {  # compare CASE
     [[ -f "$a/$f" ]] || continue
     if ! cmp -s "$x/$f" "$a/$f"; then
       local byte
-      byte="$(cmp "$x/$f" "$a/$f" | awk '{ sub(",", "", $5); print $5 }')"
+      byte="$( (cmp "$x/$f" "$a/$f" || true) | awk '{ sub(",", "", $5); print $5 }')"
       fail "$case: $f differs from byte ${byte:-?} (word $(((${byte:-1} - 1) / 4)))"
     fi
   done
