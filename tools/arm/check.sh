@@ -56,6 +56,8 @@ play() {  # play SIDE CASE: runs one runner in a fresh copy of the host build's 
   local dir="$work/$case/$side"
   mkdir -p "$dir/save" "$dir/replay/0"
   cp -r build/game/image build/game/sound "$dir/"
+  # The stress run shows the debug display too, so its numbers and headings are compared.
+  [[ "$case" == stress ]] && echo "DebugDisp=1" > "$dir/debug.txt"
   local runner=("${x86_runner[@]}")
   [[ "$side" == arm ]] && runner=("${arm_runner[@]}")
   local args=(--input "$work/$case.txt" --trace "$dir/trace.txt" --dump "$dir/dumps"
