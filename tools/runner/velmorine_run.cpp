@@ -91,10 +91,11 @@ void writeTrace() {
   std::fprintf(traceFile,
                "frame=%ld scene=%d next=%d playState=%d stateCounter=%d symbolShown=%d "
                "slideIn=%d score=%d symbol=%d timeLeft=%d titleCursor=%d logoFrames=%d "
-               "masterVolume=%d flying=%d rand=%u held=%05x soundOn=%d music=%d\n",
+               "masterVolume=%d flying=%d rand=%llu held=%05x soundOn=%d music=%d\n",
                currentFrame, runningScene, SceneId, PlayState, StateCounter, symbolShown, slideIn,
                score, symbol, timeLeft, titleCursor, logoFrames, masterVolume, flyingSymbolsInUse(),
-               gameRandDrawn, heldMask(), soundOn, soundOn != 0 ? Mix_PlayingMusic() : 0);
+               static_cast<unsigned long long>(gameRandDrawn), heldMask(), soundOn,
+               soundOn != 0 ? Mix_PlayingMusic() : 0);
 }
 
 int endOfFrame() {
