@@ -1,11 +1,19 @@
 #!/usr/bin/env bash
-# Installs what building (and, with --tests, testing) the game needs on Debian 12.
+# Installs what building the game needs on Debian 12: with --web also the browser build, with
+# --tests everything the tests need (the browser build and a headless browser included).
 # Costs one dpkg query when everything is already there.
 set -euo pipefail
 
 packages=(g++ cmake ninja-build pkg-config libsdl1.2-compat-dev libsdl-mixer1.2-dev libvorbis-dev zlib1g-dev)
 if [[ "${1:-}" == "--tests" ]]; then
   packages+=(libgtest-dev)
+fi
+# The browser build (emscripten), and for the tests a headless browser to play it in.
+if [[ "${1:-}" == "--tests" || "${1:-}" == "--web" ]]; then
+  packages+=(emscripten)
+fi
+if [[ "${1:-}" == "--tests" ]]; then
+  packages+=(chromium chromium-driver python3-selenium)
 fi
 
 missing=()
