@@ -4,8 +4,8 @@
 1. The page's demo (index.html?demo) plays the headless runner's demo input; the screen of one
    frame of each scene (logo, title, stage select, game, result) must equal the runner's dump of
    that frame pixel for pixel, and the game must end on the same frame.
-2. After a reload the saves (settings, work saves, replay) come back from IndexedDB byte for byte
-   as the runner wrote them after the same demo.
+2. "Play again" reloads the page and starts the game at once; the saves (settings, work saves,
+   replay) come back from IndexedDB byte for byte as the runner wrote them after the same demo.
 3. Real key presses and a gamepad in the browser's standard layout reach the game's buttons.
 
 Prints the frame timing measured in the browser. With --screenshot it also writes a picture of
@@ -30,6 +30,7 @@ from selenium.webdriver.chrome.service import Service
 from selenium.webdriver.common.action_chains import ActionChains
 from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
+from selenium.common.exceptions import WebDriverException
 
 SAVED_FILES = ["save/config", "save/work.sav", "save/item_wk.sav", "replay/0/replay_data_j0.dat"]
 CHROMIUM_FLAGS = [
@@ -180,7 +181,10 @@ def open_browser(profile):
 def wait_for(driver, script, timeout, what):
     deadline = time.monotonic() + timeout
     while time.monotonic() < deadline:
-        value = driver.execute_script(script)
+        try:
+            value = driver.execute_script(script)
+        except WebDriverException:  # the page is being replaced
+            value = None
         if value:
             return value
         time.sleep(0.05)
@@ -236,13 +240,16 @@ def check_demo(driver, base, picks, dumps, trace):
         diff = differing_pixels(dumps[scene], shot)
         check(diff == 0, "%s (frame %d): %d of 76800 pixels differ from the runner's" % (scene, frame, diff))
         print("  %-12s frame %4d: %d pixels differ" % (scene, frame, diff), flush=True)
+    check(driver.find_element(By.ID, "ended").is_displayed(), "the end of the game is not shown")
     driver.execute_async_script("Module.saves.settled(arguments[arguments.length - 1])")
     return state
 
 
-def check_saves_after_reload(driver, base, saves):
-    driver.get(base + "/index.html")
-    wait_phase(driver, ["ready"], 120)
+def check_saves_after_reload(driver, saves):
+    """Play again reloads the page and starts the program anew, without the start cover."""
+    driver.find_element(By.ID, "again").click()
+    wait_phase(driver, ["running"], 120)
+    check(not driver.find_element(By.ID, "start").is_displayed(), "play again shows the start cover")
     for name, expected in saves.items():
         got = driver.execute_script(READ_FILE, "/" + name)
         got = base64.b64decode(got) if got is not None else None
@@ -251,7 +258,9 @@ def check_saves_after_reload(driver, base, saves):
         print("  %-28s %s" % (name, "same" if got == expected else "DIFFERENT"), flush=True)
 
 
-def check_controls(driver):
+def check_controls(driver, base):
+    driver.get(base + "/index.html")
+    wait_phase(driver, ["ready"], 120)
     driver.find_element(By.ID, "start").click()
     wait_phase(driver, ["running"], 30)
     for keys, expected in KEY_CASES:
@@ -280,6 +289,9 @@ def check_controls(driver):
 
 
 def take_screenshot(driver, base, frame, path):
+    # A laptop's window: room for the screen three times enlarged beside the controls.
+    driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride",
+                           {"width": 1440, "height": 900, "deviceScaleFactor": 1, "mobile": False})
     driver.get(base + "/index.html?demo&hold=%d" % frame)
     wait_for(driver, "return window.velmorine && velmorine.held", 300, "the game held on frame %d" % frame)
     driver.save_screenshot(path)
@@ -322,9 +334,9 @@ def main():
         print("Demo in the browser:", flush=True)
         state = check_demo(driver, base, picks, dumps, trace)
         print("Saves after a reload:", flush=True)
-        check_saves_after_reload(driver, base, saves)
+        check_saves_after_reload(driver, saves)
         print("Keys and gamepad:", flush=True)
-        check_controls(driver)
+        check_controls(driver, base)
         print("  %d key and %d gamepad cases" % (len(KEY_CASES), len(PAD_BUTTON_CASES) + len(PAD_STICK_CASES)))
         report_timing(state)
         if args.screenshot:
