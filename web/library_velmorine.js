@@ -66,11 +66,20 @@ mergeInto(LibraryManager.library, {
   // Browsers start sound only from a click or a key; the page calls this on every one of them
   // until the sound runs, not just the first.
   $VelmorineSound__deps: ['$SDL'],
-  $VelmorineSound__postset: 'Module["resumeSound"] = VelmorineSound.resume;',
+  $VelmorineSound__postset: 'Module["resumeSound"] = VelmorineSound.resume;' +
+      'Module["soundState"] = VelmorineSound.state;',
   $VelmorineSound: {
     resume: function() {
       var context = SDL.audioContext;
       if (context && context.state === 'suspended') context.resume();
+    },
+    // Whether the browser lets the page sound (running) and a decoded piece of music is playing.
+    state: function() {
+      var music = SDL.music.audio;
+      return {
+        context: SDL.audioContext ? SDL.audioContext.state : 'none',
+        music: !!(music && !music.paused && music.webAudioNode)
+      };
     }
   },
 

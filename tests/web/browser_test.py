@@ -6,7 +6,8 @@
    that frame pixel for pixel, and the game must end on the same frame.
 2. "Play again" reloads the page and starts the game at once; the saves (settings, work saves,
    replay) come back from IndexedDB byte for byte as the runner wrote them after the same demo.
-3. Real key presses and a gamepad in the browser's standard layout reach the game's buttons.
+3. A click starts the game and unlocks the sound; real key presses and a gamepad in the browser's
+   standard layout reach the game's buttons.
 
 Prints the frame timing measured in the browser. With --screenshot it also writes a picture of
 the page as a player sees it, held on a frame of the game.
@@ -36,7 +37,7 @@ SAVED_FILES = ["save/config", "save/work.sav", "save/item_wk.sav", "replay/0/rep
 CHROMIUM_FLAGS = [
     "--headless", "--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run",
     "--disable-background-networking", "--disable-component-update", "--disable-sync",
-    "--autoplay-policy=no-user-gesture-required", "--window-size=1280,800",
+    "--window-size=1280,800",
     "--hide-scrollbars", "--force-device-scale-factor=1",
 ]
 
@@ -228,6 +229,8 @@ def player_buttons_become(driver, expected, what):
 def check_demo(driver, base, picks, dumps, trace):
     frames = ",".join(str(f) for f in sorted(picks.values()))
     driver.get(base + "/index.html?demo&capture=" + frames)
+    # The title's music, decoded by the browser, starts about a second in.
+    wait_for(driver, "return Module.soundState && Module.soundState().music", 120, "the title's music")
     phase = wait_phase(driver, ["ended", "failed"], 600)
     check(phase == "ended", "the demo did not end as the game's quit: " + phase)
     state = driver.execute_script("return velmorine")
@@ -263,6 +266,8 @@ def check_controls(driver, base):
     wait_phase(driver, ["ready"], 120)
     driver.find_element(By.ID, "start").click()
     wait_phase(driver, ["running"], 30)
+    # The click that started the game lets the page sound.
+    wait_for(driver, "return Module.soundState().context === 'running'", 30, "the sound unlocked")
     for keys, expected in KEY_CASES:
         what = "keys " + "+".join(repr(k) for k in keys)
         press = ActionChains(driver)
