@@ -34,6 +34,6 @@ set(ENV{PKG_CONFIG_SYSROOT_DIR} "${CMAKE_SYSROOT}")
 set(ENV{PKG_CONFIG_LIBDIR}
   "${CMAKE_SYSROOT}/usr/lib/arm-linux-gnueabi/pkgconfig:${CMAKE_SYSROOT}/usr/share/pkgconfig")
 
-# arm926 is the oldest CPU qemu offers that Debian's armel libraries (ARMv5TE) run on; our own
-# code is ARMv4T and runs there too.
-set(CMAKE_CROSSCOMPILING_EMULATOR qemu-arm -cpu arm926 -L "${CMAKE_SYSROOT}")
+# Debian's armel libraries are ARMv5TE code, but the SDL2 beneath sdl12-compat issues one ARMv6
+# CP15 barrier that qemu's ARMv5 CPUs reject: arm1136 (ARMv6) runs it all; our own code is ARMv4T.
+set(CMAKE_CROSSCOMPILING_EMULATOR qemu-arm -cpu arm1136 -L "${CMAKE_SYSROOT}")
