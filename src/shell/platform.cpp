@@ -25,4 +25,4 @@ void stayHere() {}
 
 }  // namespace
 
-Platform platform = {sdlTicks, sdlSleep, pumpOneEvent, noButton, NULL, NULL, stayHere};
+Platform platform = {sdlTicks, sdlSleep, pumpOneEvent, noButton, NULL, NULL, stayHere, 0};

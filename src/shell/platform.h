@@ -22,12 +22,19 @@ struct Platform {
   int (*frameEnded)();
   // Hands the device back to its menu program; returns only if that failed or is not wanted.
   void (*relaunchMenu)();
+  // Non-zero: the screen is always full (the handheld's menu passes no arguments); otherwise
+  // any command-line argument asks for it.
+  int alwaysFullScreen;
 };
 
 extern Platform platform;
 
 // The platform this build runs on by itself (desktop or handheld); installed by main().
 void useNativePlatform();
+
+// Called by main() before anything is loaded, with argv[0] (or NULL): every file the game uses
+// is relative to the working directory, which the native platform may set here.
+void enterGameDirectory(const char* argv0);
 
 // The joystick that input opened (device 0), or none; the platforms read buttons from it.
 SDL_Joystick* joystickHandle();
