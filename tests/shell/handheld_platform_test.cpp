@@ -54,6 +54,10 @@ struct QuitCase {
   QuitPlan plan;
 };
 
+void PrintTo(const QuitCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
 class HandheldQuit : public ::testing::TestWithParam<QuitCase> {};
 
 }  // namespace

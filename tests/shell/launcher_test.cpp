@@ -47,6 +47,10 @@ struct EndingCase {
   int menuStarts;
 };
 
+void PrintTo(const EndingCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
 class Launcher : public ::testing::TestWithParam<EndingCase> {};
 
 }  // namespace
