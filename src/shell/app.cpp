@@ -118,8 +118,9 @@ int runProgram(int argc, char** argv) {
     SDL_Quit();
     return 1;
   }
-  SDL_Rect clip = {0, 0, kScreenWidth, kScreenHeight};
-  SDL_SetClipRect(drawTarget, &clip);
+  // The whole screen, as (0, 0, 320, 240) would be: the browser's SDL clips blits at the top and
+  // left edges wrongly against a rectangle given, but not against none.
+  SDL_SetClipRect(drawTarget, NULL);
   loadImage("image/color.bmp", kPaletteSlot, 0);
   setScreenPalette(kPaletteSlot);
   SDL_WM_SetCaption("Velmorine", "");
