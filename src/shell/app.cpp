@@ -111,7 +111,7 @@ int runProgram(int argc, char** argv) {
     if (prepareReplay(kProgramName, argv[++i]) == 0) return 2;
   }
   if (SDL_Init(SDL_INIT_VIDEO) < 0) return 1;
-  const Uint32 flags = screenArgs > 0 ? SDL_FULLSCREEN : 0;
+  const Uint32 flags = screenArgs > 0 || platform.alwaysFullScreen != 0 ? SDL_FULLSCREEN : 0;
   drawTarget = SDL_SetVideoMode(kScreenWidth, kScreenHeight, 8, flags);
   if (drawTarget == NULL) {
     std::fprintf(stderr, "Couldn't set video mode: %s\n", SDL_GetError());

@@ -25,5 +25,5 @@ void stayHere() {}
 
 }  // namespace
 
-Platform platform = {sdlTicks, sdlSleep, pumpOneEvent, noButton, NULL,
-                     NULL,     stayHere, NULL,         NULL,     NULL};
+Platform platform = {sdlTicks, sdlSleep, pumpOneEvent, noButton, NULL, NULL,
+                     stayHere, NULL,     NULL,         NULL,     0};

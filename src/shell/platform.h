@@ -33,12 +33,20 @@ struct Platform {
   // After a file was stored whole: lets the machine keep it where it keeps files (a browser
   // copies it to its own storage).
   void (*fileStored)(const char* path);
+
+  // Non-zero: the screen is always full (the handheld's menu passes no arguments); otherwise
+  // any command-line argument asks for it.
+  int alwaysFullScreen;
 };
 
 extern Platform platform;
 
 // The platform this build runs on by itself (desktop or handheld); installed by main().
 void useNativePlatform();
+
+// Called by main() before anything is loaded, with argv[0] (or NULL): every file the game uses
+// is relative to the working directory, which the native platform may set here.
+void enterGameDirectory(const char* argv0);
 
 // The joystick that input opened (device 0), or none; the platforms read buttons from it.
 SDL_Joystick* joystickHandle();

@@ -80,6 +80,9 @@ int desktopButton(int b) {
 
 }  // namespace
 
+// A desktop player starts the game where its files are (./play.sh does): the directory stays.
+void enterGameDirectory(const char*) {}
+
 void useNativePlatform() {
   // A 320x240 screen is tiny on a desktop monitor: sdl12-compat scales the window by a whole
   // factor with crisp pixels, while the game still sees its 320x240 8-bit screen. A player's

@@ -58,7 +58,7 @@ build_for() {  # build_for NAME SYSROOT
   if [[ ! -f "$dir/build.ninja" ]]; then
     CFLAGS=-fno-pie CXXFLAGS=-fno-pie LDFLAGS=-no-pie \
       cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-      -DCMAKE_TOOLCHAIN_FILE="$root/tools/arm/armel.cmake" -DVELMORINE_ARMEL_SYSROOT="$2" \
+      -DCMAKE_TOOLCHAIN_FILE="$root/cmake/armel-debian.cmake" -DVELMORINE_ARMEL_SYSROOT="$2" \
       -DVELMORINE_DEVICE=ON -DVELMORINE_TESTS=OFF \
       -DVELMORINE_HOST_TOOLS="$root/build/VelmorineHostTools.cmake" >/dev/null
   fi

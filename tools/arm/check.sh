@@ -14,7 +14,7 @@ tools/arm/setup.sh
 tools/build.sh >/dev/null
 if [[ ! -f build-armel/build.ninja ]]; then
   cmake -S . -B build-armel -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DCMAKE_TOOLCHAIN_FILE="$root/tools/arm/armel.cmake" \
+    -DCMAKE_TOOLCHAIN_FILE="$root/cmake/armel-debian.cmake" \
     -DVELMORINE_DEVICE=ON -DVELMORINE_TESTS=OFF \
     -DVELMORINE_HOST_TOOLS="$root/build/VelmorineHostTools.cmake" >/dev/null
 fi

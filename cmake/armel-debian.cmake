@@ -1,9 +1,10 @@
 # Cross build for the handheld's CPU with Debian's armel compiler (arm-linux-gnueabi-g++): code
 # for the ARM920T (ARMv4T, no FPU, soft-float EABI), linked against the armel SDL 1.2 and
 # SDL_mixer 1.2 in a sysroot that tools/arm/setup.sh unpacks; anything built here that must run
-# runs under qemu-arm.
+# runs under qemu-arm. The ARM check and the device benchmark build with it (tools/arm/); the
+# device's own program comes from its own toolchain (gp2x-open2x.cmake).
 #
-#   cmake -S . -B build-armel -G Ninja -DCMAKE_TOOLCHAIN_FILE=tools/arm/armel.cmake \
+#   cmake -S . -B build-armel -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/armel-debian.cmake \
 #     -DVELMORINE_HOST_TOOLS=build/VelmorineHostTools.cmake
 set(CMAKE_SYSTEM_NAME Linux)
 set(CMAKE_SYSTEM_PROCESSOR arm)
@@ -15,7 +16,7 @@ set(CMAKE_CXX_FLAGS_INIT "-march=armv4t -mtune=arm920t")
 
 # The sysroot lives beside the build directories unless another is named.
 if(NOT VELMORINE_ARMEL_SYSROOT)
-  get_filename_component(VELMORINE_ARMEL_SYSROOT "${CMAKE_CURRENT_LIST_DIR}/../../build-armel-sysroot"
+  get_filename_component(VELMORINE_ARMEL_SYSROOT "${CMAKE_CURRENT_LIST_DIR}/../build-armel-sysroot"
     ABSOLUTE)
 endif()
 set(VELMORINE_ARMEL_SYSROOT "${VELMORINE_ARMEL_SYSROOT}" CACHE PATH "The armel sysroot")
