@@ -25,4 +25,9 @@ void stayHere() {}
 
 }  // namespace
 
-Platform platform = {sdlTicks, sdlSleep, pumpOneEvent, noButton, NULL, NULL, stayHere};
+Platform platform = {sdlTicks, sdlSleep, pumpOneEvent, noButton, NULL,
+                     NULL,     stayHere, NULL,         NULL,     NULL};
+
+const char* dataPath(const char* name) {
+  return platform.dataFile != NULL ? platform.dataFile(name) : name;
+}
