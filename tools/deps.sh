@@ -6,6 +6,9 @@ set -euo pipefail
 packages=(g++ cmake ninja-build pkg-config libsdl1.2-compat-dev libsdl-mixer1.2-dev libvorbis-dev zlib1g-dev)
 if [[ "${1:-}" == "--tests" ]]; then
   packages+=(libgtest-dev)
+  # The install checks: Debian's validators for the launcher and the AppStream file, and
+  # dpkg-shlibdeps, with which CPack names the .deb's library dependencies.
+  packages+=(desktop-file-utils appstream dpkg-dev)
 fi
 
 missing=()

@@ -53,11 +53,15 @@ TEST_P(MusicLoop, PlaysOnAcrossItsLoopPointWithoutSilence) {
   setenv("SDL_DISKAUDIODELAY", "0", 1);  // as fast as the mixer can go, not in real time
   ASSERT_EQ(SDL_Init(SDL_INIT_AUDIO), 0);
   ASSERT_EQ(Mix_OpenAudio(44100, AUDIO_S16LSB, 2, bufferFrames), 0) << Mix_GetError();
+  // The device mixes silence as fast as it can until the music is there; hold it meanwhile.
+  SDL_PauseAudio(1);
   Mix_Music* music = Mix_LoadMUS(track.c_str());
   ASSERT_NE(music, nullptr) << Mix_GetError();
   ASSERT_EQ(Mix_PlayMusic(music, -1), 0);
-  // The loop, the next loop's first half second, and the buffers played before the music began.
-  const long wanted = (frames + 22050 + 8 * bufferFrames) * 4;
+  const long before = fileSize(out) / 4;
+  SDL_PauseAudio(0);
+  // The loop, the next loop's first half second, and a few buffers mixed before the pause.
+  const long wanted = (before + frames + 22050 + 4 * bufferFrames) * 4;
   for (int wait = 0; fileSize(out) < wanted && wait < 60000; wait += 5) SDL_Delay(5);
   Mix_HaltMusic();
   Mix_FreeMusic(music);
@@ -72,7 +76,7 @@ TEST_P(MusicLoop, PlaysOnAcrossItsLoopPointWithoutSilence) {
   auto silent = [&](long i) { return pcm[2 * i] == 0 && pcm[2 * i + 1] == 0; };
   long start = 0;
   while (start < total && silent(start)) ++start;  // the mixer's buffers before the music
-  ASSERT_LT(start, 8 * bufferFrames);
+  ASSERT_LE(start, before + 4 * bufferFrames);
   const long end = start + frames + 22050;
   long run = 0;
   for (long i = start; i < end; ++i) {
