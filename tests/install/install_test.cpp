@@ -167,7 +167,7 @@ TEST(Install, DebPackageHoldsTheGameAndNamesItsLibraries) {
   EXPECT_NE(f.find("Version: 1.0.0"), std::string::npos) << f;
   EXPECT_NE(f.find("Section: games"), std::string::npos) << f;
   EXPECT_NE(f.find("libsdl-mixer1.2"), std::string::npos) << f;
-  EXPECT_NE(f.find("libsdl1.2"), std::string::npos) << f;
+  EXPECT_NE(f.find("libsdl1.2-compat-shim | libsdl1.2debian"), std::string::npos) << f;
   EXPECT_NE(c.find("./usr/games/velmorine"), std::string::npos);
   EXPECT_NE(c.find("./usr/share/games/velmorine/sound/bgm/02.ogg"), std::string::npos);
   EXPECT_NE(c.find("./usr/share/applications/velmorine.desktop"), std::string::npos);

@@ -319,8 +319,9 @@ RenderedSong renderSong(int index) {
   // SDL_mixer 1.2 carries a looping track on inside the same mixing buffer only when the track
   // ends part-way through it; a track that ends exactly on a buffer's edge is followed by one
   // whole buffer of silence. Mixing buffers are powers of two (128 frames on the handheld, 1024
-  // on a desktop) and so is the step count of whole bars, so one frame more makes the loop odd:
-  // its end then falls inside a buffer for as many loops in a row as the buffer has frames.
+  // on a desktop) and 8 or 16 bars are a multiple of 128 steps, so the loop gets one frame more
+  // when it is even: an odd loop's end falls inside a buffer for as many loops in a row as the
+  // buffer has frames.
   const std::size_t loopFrames = static_cast<std::size_t>(steps * stepFrames) | 1u;
   RenderedSong out{song.file, song.title, LoopBuffer(loopFrames)};
   LoopBuffer& mix = out.audio;
