@@ -1,21 +1,38 @@
 #!/usr/bin/env bash
-# Installs what building (and, with --tests, testing) the game needs on Debian 12.
-# Costs one dpkg query when everything is already there.
+# Installs what building and playing the game needs on Debian 12; with --tests, also what the
+# tests need. Costs one dpkg query when everything is already there.
+#   tools/deps.sh [--tests]          install what is missing
+#   tools/deps.sh --list [--tests]   print the package names only
 set -euo pipefail
 
-packages=(g++ cmake ninja-build pkg-config libsdl1.2-compat-dev libsdl-mixer1.2-dev libvorbis-dev zlib1g-dev)
-if [[ "${1:-}" == "--tests" ]]; then
-  packages+=(libgtest-dev)
-  # The install checks: Debian's validators for the launcher and the AppStream file, and
-  # dpkg-shlibdeps, with which CPack names the .deb's library dependencies.
-  packages+=(desktop-file-utils appstream dpkg-dev)
+# Building and playing: compiler and build tools, SDL 1.2 and SDL_mixer 1.2, the Vorbis encoder
+# for the generated music, zlib for the demo's screenshots and the icons.
+play_packages=(g++ cmake ninja-build pkg-config libsdl1.2-compat-dev libsdl-mixer1.2-dev
+  libvorbis-dev zlib1g-dev)
+# Only the tests; the install checks use Debian's validators for the launcher and the AppStream
+# file, and dpkg-shlibdeps (dpkg-dev), with which CPack names the .deb's library dependencies.
+test_packages=(libgtest-dev desktop-file-utils appstream dpkg-dev)
+
+list=0 tests=0
+for arg in "$@"; do
+  case "$arg" in
+    --list) list=1 ;;
+    --tests) tests=1 ;;
+    *) echo "usage: tools/deps.sh [--list] [--tests]" >&2; exit 2 ;;
+  esac
+done
+packages=("${play_packages[@]}")
+[[ $tests -eq 1 ]] && packages+=("${test_packages[@]}")
+if [[ $list -eq 1 ]]; then
+  printf '%s\n' "${packages[@]}"
+  exit 0
 fi
 
+installed="$(dpkg-query -W -f='${Package}:${Status}\n' "${packages[@]}" 2>/dev/null |
+  sed -n 's/:install ok installed$//p' || true)"
 missing=()
 for p in "${packages[@]}"; do
-  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
-    missing+=("$p")
-  fi
+  grep -qxF "${p%%:*}" <<<"$installed" || missing+=("$p")
 done
 [[ ${#missing[@]} -eq 0 ]] && exit 0
 
@@ -26,5 +43,7 @@ if [[ $(id -u) -ne 0 ]]; then
   as_root=(sudo)
 fi
 export DEBIAN_FRONTEND=noninteractive
-"${as_root[@]}" apt-get update -q
-"${as_root[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
+# Another install running at the same moment (an unattended upgrade) is waited for, not fatal.
+apt_get=("${as_root[@]}" apt-get -o DPkg::Lock::Timeout=600)
+"${apt_get[@]}" update -q
+"${apt_get[@]}" install -y -q --no-install-recommends "${missing[@]}"
