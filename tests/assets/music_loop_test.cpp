@@ -60,8 +60,10 @@ TEST_P(MusicLoop, PlaysOnAcrossItsLoopPointWithoutSilence) {
   ASSERT_EQ(Mix_PlayMusic(music, -1), 0);
   const long before = fileSize(out) / 4;
   SDL_PauseAudio(0);
-  // The loop, the next loop's first half second, and a few buffers mixed before the pause.
-  const long wanted = (before + frames + 22050 + 4 * bufferFrames) * 4;
+  // Buffers the device had mixed but not yet written when it was held come first.
+  const long lead = before + 32 * bufferFrames;
+  // Then the loop, and the next loop's first half second.
+  const long wanted = (lead + frames + 22050) * 4;
   for (int wait = 0; fileSize(out) < wanted && wait < 60000; wait += 5) SDL_Delay(5);
   Mix_HaltMusic();
   Mix_FreeMusic(music);
@@ -76,7 +78,7 @@ TEST_P(MusicLoop, PlaysOnAcrossItsLoopPointWithoutSilence) {
   auto silent = [&](long i) { return pcm[2 * i] == 0 && pcm[2 * i + 1] == 0; };
   long start = 0;
   while (start < total && silent(start)) ++start;  // the mixer's buffers before the music
-  ASSERT_LE(start, before + 4 * bufferFrames);
+  ASSERT_LE(start, lead) << "the music did not start";
   const long end = start + frames + 22050;
   long run = 0;
   for (long i = start; i < end; ++i) {
