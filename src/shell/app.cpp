@@ -84,9 +84,9 @@ void shutDown() {
 int runProgram(int argc, char** argv) {
   (void)argv;
   if (SDL_Init(SDL_INIT_VIDEO) < 0) return 1;
-  const Uint32 flags = platform.prepareScreen != NULL ? platform.prepareScreen(argc)
-                      : argc > 1                      ? SDL_FULLSCREEN
-                                                      : 0;
+  // Any argument asks for full screen, unless the platform has its own say.
+  Uint32 flags = argc > 1 ? SDL_FULLSCREEN : 0;
+  if (platform.prepareScreen != NULL) flags = platform.prepareScreen(argc);
   drawTarget = SDL_SetVideoMode(kScreenWidth, kScreenHeight, 8, flags);
   if (drawTarget == NULL) {
     std::fprintf(stderr, "Couldn't set video mode: %s\n", SDL_GetError());

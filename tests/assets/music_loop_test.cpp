@@ -1,6 +1,8 @@
 // Every music loop through the real mixer and SDL's disk audio driver, across its loop point,
 // with the handheld's 128-frame mixing buffer and the desktop's 1024: the output must never
 // hold a run of digital silence, the hole a looping track leaves when it ends on a buffer edge.
+#include <SDL.h>
+#include <SDL_mixer.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <vorbis/vorbisfile.h>
@@ -16,9 +18,6 @@
 #include "assets/asset_files.h"
 #include "support/game_dir.h"
 #include "support/runner.h"
-
-#include <SDL.h>
-#include <SDL_mixer.h>
 
 namespace {
 
@@ -83,16 +82,17 @@ TEST_P(MusicLoop, PlaysOnAcrossItsLoopPointWithoutSilence) {
   long run = 0;
   for (long i = start; i < end; ++i) {
     run = silent(i) ? run + 1 : 0;
-    ASSERT_LT(run, kSilentRun) << "silence at " << i - start - run + 1 << " of a loop of "
-                               << frames << " frames";
+    ASSERT_LT(run, kSilentRun) << "silence at " << i - start - run + 1 << " of a loop of " << frames
+                               << " frames";
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Generated, MusicLoop, testing::Combine(testing::ValuesIn(musicFiles()), testing::Values(128, 1024)),
-    [](const testing::TestParamInfo<MusicLoop::ParamType>& info) {
-      return "bgm" + std::get<0>(info.param).substr(10, 2) + "_buffer" +
-             std::to_string(std::get<1>(info.param));
-    });
+INSTANTIATE_TEST_SUITE_P(Generated, MusicLoop,
+                         testing::Combine(testing::ValuesIn(musicFiles()),
+                                          testing::Values(128, 1024)),
+                         [](const testing::TestParamInfo<MusicLoop::ParamType>& info) {
+                           return "bgm" + std::get<0>(info.param).substr(10, 2) + "_buffer" +
+                                  std::to_string(std::get<1>(info.param));
+                         });
 
 }  // namespace

@@ -46,7 +46,8 @@ std::string stagedInstall(const GameDir& dir) {
 }
 
 // Every file under `root` with its size and modification time.
-std::map<std::string, std::pair<std::uintmax_t, fs::file_time_type>> snapshot(const fs::path& root) {
+std::map<std::string, std::pair<std::uintmax_t, fs::file_time_type>> snapshot(
+    const fs::path& root) {
   std::map<std::string, std::pair<std::uintmax_t, fs::file_time_type>> files;
   for (const auto& e : fs::recursive_directory_iterator(root)) {
     files[e.path().string()] = {e.is_regular_file() ? e.file_size() : 0, e.last_write_time()};
@@ -73,7 +74,8 @@ TEST(Install, FollowsTheGamesLayout) {
     const std::string s = std::to_string(size);
     expected.push_back("share/icons/hicolor/" + s + "x" + s + "/apps/velmorine.png");
   }
-  for (const PictureLayout& p : pictureSpecs()) expected.push_back("share/games/velmorine/" + std::string(p.path));
+  for (const PictureLayout& p : pictureSpecs())
+    expected.push_back("share/games/velmorine/" + std::string(p.path));
   for (const std::string& f : musicFiles()) expected.push_back("share/games/velmorine/" + f);
   for (const std::string& f : effectFiles()) expected.push_back("share/games/velmorine/" + f);
   std::set<std::string> installed;
@@ -149,10 +151,10 @@ TEST(Install, InstalledGamePlaysFromElsewhereAndWritesOnlyToThePlayersFolder) {
 
 TEST(Install, DebPackageHoldsTheGameAndNamesItsLibraries) {
   GameDir dir;
-  ASSERT_EQ(shell("cd " + quoted(VELMORINE_BUILD_DIR) + " && " + quoted(VELMORINE_CPACK) +
-                  " -G DEB -B " + quoted(dir.file("pkg")) + " > " + quoted(dir.file("cpack.log")) +
-                  " 2>&1"),
-            0)
+  ASSERT_EQ(
+      shell("cd " + quoted(VELMORINE_BUILD_DIR) + " && " + quoted(VELMORINE_CPACK) + " -G DEB -B " +
+            quoted(dir.file("pkg")) + " > " + quoted(dir.file("cpack.log")) + " 2>&1"),
+      0)
       << "see " << dir.file("cpack.log");
   const std::string deb = dir.file("pkg/velmorine_1.0.0_amd64.deb");
   ASSERT_TRUE(fs::exists(deb)) << "a .deb named as Debian names them";

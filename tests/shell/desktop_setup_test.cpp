@@ -1,6 +1,6 @@
 // The desktop's command line, the folders it settles on, and the window scale that fits.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <cstdio>

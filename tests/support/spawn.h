@@ -14,7 +14,8 @@ class SpawnedProgram {
   // error go to the files `outPath` and `errPath`.
   SpawnedProgram(const std::string& program, const std::vector<std::string>& args,
                  const std::string& cwd, const std::vector<std::string>& env,
-                 const std::string& outPath = "/dev/null", const std::string& errPath = "/dev/null");
+                 const std::string& outPath = "/dev/null",
+                 const std::string& errPath = "/dev/null");
   ~SpawnedProgram();
   SpawnedProgram(const SpawnedProgram&) = delete;
   SpawnedProgram& operator=(const SpawnedProgram&) = delete;
