@@ -1,5 +1,6 @@
 // The desktop platform: ways to quit that act as the chord, taps shorter than a frame, Alt+Enter
 // that is not Start, the pause, and the window's scale.
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -196,4 +197,28 @@ TEST(DesktopScreen, WindowScaleFitsTheDesktopUnlessThePlayerChose) {
   EXPECT_EQ(drawTarget->h, 240);
   EXPECT_EQ(drawTarget->format->BitsPerPixel, 8);
   SDL_Quit();
+}
+
+// sdl12-compat's SDL 2 renderer, asked after the first frame: whole factors only, still so
+// after full screen and back. (The dummy video driver cannot make a window resizable; that one
+// shows only on a real desktop.)
+TEST_F(DesktopTest, RendererKeepsToWholeFactors) {
+  void* sdl2 = dlopen("libSDL2-2.0.so.0", RTLD_LAZY | RTLD_NOLOAD);
+  void* getWindow = dlsym(RTLD_DEFAULT, "SDL12COMPAT_GetWindow");
+  if (sdl2 == nullptr || getWindow == nullptr) GTEST_SKIP() << "classic SDL 1.2: nothing to ask";
+  auto window = reinterpret_cast<void* (*)()>(getWindow);
+  auto getRenderer = reinterpret_cast<void* (*)(void*)>(dlsym(sdl2, "SDL_GetRenderer"));
+  auto integerScale = reinterpret_cast<int (*)(void*)>(dlsym(sdl2, "SDL_RenderGetIntegerScale"));
+  ASSERT_NE(window(), nullptr);
+  ASSERT_NE(getRenderer(window()), nullptr);
+  EXPECT_EQ(integerScale(getRenderer(window())), 0) << "sdl12-compat's own default";
+  presentScreen();
+  EXPECT_EQ(integerScale(getRenderer(window())), 1);
+  for (int toggle = 0; toggle < 2; ++toggle) {
+    push(keyEvent(SDL_KEYDOWN, SDLK_F11));
+    platform.pumpEvents();
+    presentScreen();
+    EXPECT_EQ(integerScale(getRenderer(window())), 1) << toggle;
+  }
+  dlclose(sdl2);
 }
