@@ -2,8 +2,6 @@
 // and the pause. Only the desktop platform and its tests see them.
 #pragma once
 
-#include <SDL.h>
-
 const int kDesktopPathBytes = 4096;
 const int kMaxWindowScale = 8;
 

@@ -212,6 +212,11 @@ int settleDesktopFolders(DesktopOptions& options, const char* programPath) {
     return 1;
   }
   if (options.saveDir[0] == '\0') return 0;
+  // The saves go elsewhere but the data stays in this game directory: name it before leaving.
+  if (options.dataDir[0] == '\0' && realpath(".", options.dataDir) == NULL) {
+    fprintf(stderr, "velmorine: cannot name this folder: %s\n", strerror(errno));
+    return 1;
+  }
 
   const char* const folders[] = {"", "/save", "/replay", "/replay/0"};
   for (int f = 0; f < 4; ++f) {

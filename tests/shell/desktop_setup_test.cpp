@@ -165,6 +165,15 @@ TEST_F(DesktopFolders, InsideAGameDirectoryEverythingStaysThere) {
   EXPECT_FALSE(fs::exists(dir.file("xdg")));
 }
 
+TEST_F(DesktopFolders, InsideAGameDirectoryASaveDirTakesOnlyTheSaves) {
+  dir.writeBmp("image/color.bmp", 8, 8, 3);
+  ASSERT_EQ(chdir(dir.path().c_str()), 0);
+  std::snprintf(options.saveDir, sizeof options.saveDir, "%s", dir.file("mine").c_str());
+  ASSERT_EQ(settleDesktopFolders(options, "/nowhere/velmorine"), 0);
+  EXPECT_EQ(fs::path(options.dataDir), fs::canonical(dir.path())) << "the pictures stay here";
+  EXPECT_EQ(fs::current_path(), fs::canonical(dir.file("mine")));
+}
+
 TEST_F(DesktopFolders, MissingDataOrAnUnwritableSaveDirStopsTheStart) {
   std::snprintf(options.dataDir, sizeof options.dataDir, "%s", dir.file("elsewhere").c_str());
   EXPECT_EQ(settleDesktopFolders(options, "/nowhere/velmorine"), 1);
