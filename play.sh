@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds the game and starts it in a window (arguments go to the game: ./play.sh --help);
-# without a display it plays the scripted demo headless and writes a screenshot of each scene.
+# Builds the game and starts it in a window (arguments go to the game: ./play.sh --help, or
+# --replay FILE to watch a replay); without a display it plays the scripted demo headless and
+# writes a screenshot of each scene.
 set -euo pipefail
 cd "$(dirname "$0")"
 tools/deps.sh

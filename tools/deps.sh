@@ -1,27 +1,34 @@
 #!/usr/bin/env bash
-# Installs what building and playing the game needs on Debian 12; with --tests, also what the
-# tests need. Costs one dpkg query when everything is already there.
-#   tools/deps.sh [--tests]          install what is missing
-#   tools/deps.sh --list [--tests]   print the package names only
+# Installs what building and playing the game needs on Debian 12; with --web, also what the
+# browser build needs; with --tests, also what the tests need. Costs one dpkg query when
+# everything is already there.
+#   tools/deps.sh [--web] [--tests]          install what is missing
+#   tools/deps.sh --list [--web] [--tests]   print the package names only
 set -euo pipefail
 
 # Building and playing: compiler and build tools, SDL 1.2 and SDL_mixer 1.2, the Vorbis encoder
 # for the generated music, zlib for the demo's screenshots and the icons.
 play_packages=(g++ cmake ninja-build pkg-config libsdl1.2-compat-dev libsdl-mixer1.2-dev
   libvorbis-dev zlib1g-dev)
-# Only the tests; the install checks use Debian's validators for the launcher and the AppStream
-# file, and dpkg-shlibdeps (dpkg-dev), with which CPack names the .deb's library dependencies.
-test_packages=(libgtest-dev desktop-file-utils appstream dpkg-dev)
+# The browser build (tools/web/serve.sh): Debian's emscripten, with its own SDL 1.2.
+web_packages=(emscripten)
+# Only the tests: the browser test plays the browser build in a headless Chromium; the install
+# checks use Debian's validators for the launcher and the AppStream file, and dpkg-shlibdeps
+# (dpkg-dev), with which CPack names the .deb's library dependencies.
+test_packages=(libgtest-dev chromium chromium-driver python3-selenium desktop-file-utils appstream
+  dpkg-dev)
 
-list=0 tests=0
+list=0 web=0 tests=0
 for arg in "$@"; do
   case "$arg" in
     --list) list=1 ;;
+    --web) web=1 ;;
     --tests) tests=1 ;;
-    *) echo "usage: tools/deps.sh [--list] [--tests]" >&2; exit 2 ;;
+    *) echo "usage: tools/deps.sh [--list] [--web] [--tests]" >&2; exit 2 ;;
   esac
 done
 packages=("${play_packages[@]}")
+[[ $web -eq 1 || $tests -eq 1 ]] && packages+=("${web_packages[@]}")
 [[ $tests -eq 1 ]] && packages+=("${test_packages[@]}")
 if [[ $list -eq 1 ]]; then
   printf '%s\n' "${packages[@]}"

@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "shell/platform.h"
+
 int32_t SettingsBlock[kBlockWords];
 int32_t WorkBlock[kBlockWords];
 char PathBuffer[kPathBufferBytes];
@@ -108,6 +110,7 @@ int writeFileBytes(const char* path, const void* buffer, std::size_t size) {
   }
   syncDirectoryOf(path);
   sync();
+  if (platform.fileStored != NULL) platform.fileStored(path);
   return 0;
 }
 

@@ -4,13 +4,16 @@
 #include <SDL.h>
 
 #include <cstdio>
+#include <cstring>
 
+#include "persist/records.h"
 #include "persist/settings.h"
 #include "scenes/front_end.h"
 #include "shell/input.h"
 #include "shell/platform.h"
 #include "shell/sound.h"
 #include "shell/video.h"
+#include "stage/stage_record.h"
 #include "stage/stage_scene.h"
 
 int32_t SceneId = kSceneQuit;
@@ -28,6 +31,7 @@ const char* const kSeFiles[kSeCount] = {
     "sound/se/sw.wav",      "sound/se/jump.wav",   "sound/se/puwa.wav"};
 
 const int kPaletteSlot = 1;
+const char* const kProgramName = "velmorine";
 
 }  // namespace
 
@@ -39,8 +43,19 @@ void initServices() {
   openSound();
 }
 
+int prepareReplay(const char* program, const char* path) {
+  char why[256];
+  if (readReplayFile(path, why, sizeof why) != 0) {
+    std::fprintf(stderr, "%s: cannot play replay %s: %s\n", program, path, why);
+    return 0;
+  }
+  replayPlayback = 1;
+  return 1;
+}
+
 void loadAssets() {
-  SceneId = kSceneLogo;
+  // A replay to watch comes straight on; its stage goes on to the title.
+  SceneId = replayPlayback != 0 ? kSceneStage : kSceneLogo;
   initSettings();
   for (int i = 0; i < kBgmCount; ++i) loadBgm(i, kBgmFiles[i], -1);
   for (int i = 0; i < kSeCount; ++i) loadSe(i, kSeFiles[i]);
@@ -82,10 +97,22 @@ void shutDown() {
 }
 
 int runProgram(int argc, char** argv) {
-  (void)argv;
+  int screenArgs = 0;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--replay") != 0) {
+      ++screenArgs;
+      continue;
+    }
+    if (i + 1 >= argc) {
+      std::fprintf(stderr, "%s: --replay needs a file\n", kProgramName);
+      return 2;
+    }
+    // Checked before anything starts: a file that cannot be played ends the program untouched.
+    if (prepareReplay(kProgramName, argv[++i]) == 0) return 2;
+  }
   if (SDL_Init(SDL_INIT_VIDEO) < 0) return 1;
-  // Any argument asks for full screen, unless the platform has its own say.
-  Uint32 flags = argc > 1 ? SDL_FULLSCREEN : 0;
+  // Any argument but a replay asks for full screen, unless the platform has its own say.
+  Uint32 flags = screenArgs > 0 ? SDL_FULLSCREEN : 0;
   if (platform.prepareScreen != NULL) flags = platform.prepareScreen(argc);
   drawTarget = SDL_SetVideoMode(kScreenWidth, kScreenHeight, 8, flags);
   if (drawTarget == NULL) {
@@ -93,8 +120,9 @@ int runProgram(int argc, char** argv) {
     SDL_Quit();
     return 1;
   }
-  SDL_Rect clip = {0, 0, kScreenWidth, kScreenHeight};
-  SDL_SetClipRect(drawTarget, &clip);
+  // The whole screen, as (0, 0, 320, 240) would be: the browser's SDL clips blits at the top and
+  // left edges wrongly against a rectangle given, but not against none.
+  SDL_SetClipRect(drawTarget, NULL);
   loadImage("image/color.bmp", kPaletteSlot, 0);
   setScreenPalette(kPaletteSlot);
   SDL_WM_SetCaption("Velmorine", "");

@@ -10,6 +10,7 @@ struct DesktopOptions {
   int scale;                        // the window as a multiple of 320x240; 0: fit the desktop
   char dataDir[kDesktopPathBytes];  // pictures and sounds; empty: the working directory
   char saveDir[kDesktopPathBytes];  // settings, records, replays; empty: the working directory
+  char replayFile[kDesktopPathBytes];  // the replay to watch, as an absolute path
 };
 
 extern DesktopOptions desktopOptions;
@@ -17,6 +18,8 @@ extern DesktopOptions desktopOptions;
 // Reads argv into `options` (which it resets first). Prints the help or the version to stdout,
 // or what is wrong and the help to stderr. Returns -1 to play, or the exit status to end with:
 // 0 after the help or the version, 2 for an option it does not know or a bad value.
+// "--replay FILE" is the game's own option and stays in argv, its FILE made absolute (the
+// entry then points at replayFile), since the program changes folders before it reads it.
 int readDesktopOptions(int argc, char** argv, DesktopOptions& options);
 
 // Settles where the game reads and writes, and changes into the save directory. Started inside

@@ -37,6 +37,8 @@ const char* const kHelp =
     "  --data-dir DIR   read the game's pictures and sounds from DIR\n"
     "  --save-dir DIR   keep settings, records and replays in DIR (default:\n"
     "                   $XDG_DATA_HOME/velmorine, or ~/.local/share/velmorine)\n"
+    "  --replay FILE    watch a recorded game first (the record-setting game is kept in\n"
+    "                   replay/0/replay_data_j0.dat of the save folder)\n"
     "  --help           show this help and exit\n"
     "  --version        show the version and exit\n"
     "\n"
@@ -161,6 +163,11 @@ int readDesktopOptions(int argc, char** argv, DesktopOptions& options) {
     } else if (strcmp(arg, "--version") == 0) {
       printf("velmorine %s\n", VELMORINE_VERSION);
       return 0;
+    } else if (strcmp(arg, "--replay") == 0) {
+      if (i + 1 >= argc) return badCommandLine("a value is missing after", arg);
+      ++i;
+      // One that cannot be found is left as given, for the game to say so.
+      if (realpath(argv[i], options.replayFile) != NULL) argv[i] = options.replayFile;
     } else if (strcmp(arg, "--fullscreen") == 0) {
       options.fullScreen = 1;
     } else if (strcmp(arg, "--window") == 0) {

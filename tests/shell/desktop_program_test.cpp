@@ -86,6 +86,21 @@ TEST(DesktopProgram, PlaysFromElsewhereAndEndsCleanlyOnSignals) {
   }
 }
 
+// The replay named on the command line is looked for where the player started the game, not
+// in the save folder it moves to.
+TEST(DesktopProgram, AReplayIsTakenFromWhereTheGameStarts) {
+  GameDir dir;
+  fs::create_directories(dir.file("elsewhere"));
+  dir.writeBytes("elsewhere/short.dat", std::vector<std::uint8_t>(100, 0));
+  SpawnedProgram run(program(), {"--replay", "short.dat"}, dir.file("elsewhere"),
+                     {"XDG_DATA_HOME=" + dir.file("xdg")}, dir.file("out.txt"),
+                     dir.file("err.txt"));
+  EXPECT_EQ(run.wait(), 2);
+  const std::string err = slurp(dir.file("err.txt"));
+  EXPECT_NE(err.find(dir.file("elsewhere/short.dat")), std::string::npos) << err;
+  EXPECT_NE(err.find("wrong size"), std::string::npos) << err;
+}
+
 TEST(DesktopProgram, InsideAGameDirectoryTheSavesStayThere) {
   GameDir dir;
   dir.writeBmp("image/color.bmp", 8, 8, 3);

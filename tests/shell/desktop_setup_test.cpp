@@ -81,6 +81,9 @@ TEST(DesktopOptions, HelpVersionAndMistakesEndAtOnce) {
       {{"--data-dir"}, 2},
       {{"--save-dir="}, 2},
       {{"--scaled", "2"}, 2},
+      {{"--replay"}, 2},
+      {{"--replay", "no-such-file"}, -1},
+      {{"--replay=r.dat"}, 2},
   };
   for (const Case& c : cases) {
     DesktopOptions o;
