@@ -10,7 +10,8 @@ struct DesktopOptions {
   int scale;                        // the window as a multiple of 320x240; 0: fit the desktop
   char dataDir[kDesktopPathBytes];  // pictures and sounds; empty: the working directory
   char saveDir[kDesktopPathBytes];  // settings, records, replays; empty: the working directory
-  char replayFile[kDesktopPathBytes];  // the replay to watch, as an absolute path
+  char** replayArg;                    // argv's entry naming the replay to watch, or NULL
+  char replayFile[kDesktopPathBytes];  // that replay's absolute path, once the folder changes
 };
 
 extern DesktopOptions desktopOptions;
@@ -18,17 +19,18 @@ extern DesktopOptions desktopOptions;
 // Reads argv into `options` (which it resets first). Prints the help or the version to stdout,
 // or what is wrong and the help to stderr. Returns -1 to play, or the exit status to end with:
 // 0 after the help or the version, 2 for an option it does not know or a bad value.
-// "--replay FILE" is the game's own option and stays in argv, its FILE made absolute (the
-// entry then points at replayFile), since the program changes folders before it reads it.
+// "--replay FILE" is the game's own option and stays in argv for it.
 int readDesktopOptions(int argc, char** argv, DesktopOptions& options);
 
 // Settles where the game reads and writes, and changes into the save directory. Started inside
-// a game directory (its pictures beside a "save" folder, like the build's or the handheld's),
-// everything stays there, relative to it. Otherwise the pictures and sounds come from the data
+// a game directory (an "image" folder beside a "save" folder, like the build's or the
+// handheld's), everything stays there, relative to it. Otherwise the pictures and sounds come from the data
 // directory: --data-dir, the installed one relative to the program, the program's own folder,
 // or the one compiled in; and what the game writes goes to --save-dir or
 // $XDG_DATA_HOME/velmorine (~/.local/share/velmorine), created with its folders. On return
-// dataDir is absolute or empty. Returns 0, or 1 after printing why the game cannot start.
+// dataDir is absolute or empty, and a replay named on the command line is named by its
+// absolute path if the folder changed. Returns 0, or 1 after printing why the game cannot
+// start.
 int settleDesktopFolders(DesktopOptions& options, const char* programPath);
 
 // The largest whole window scale, up to 3, whose window (with room for a title bar and a panel)

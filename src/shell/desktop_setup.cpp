@@ -164,10 +164,8 @@ int readDesktopOptions(int argc, char** argv, DesktopOptions& options) {
       printf("velmorine %s\n", VELMORINE_VERSION);
       return 0;
     } else if (strcmp(arg, "--replay") == 0) {
-      if (i + 1 >= argc) return badCommandLine("a value is missing after", arg);
-      ++i;
-      // One that cannot be found is left as given, for the game to say so.
-      if (realpath(argv[i], options.replayFile) != NULL) argv[i] = options.replayFile;
+      // The game reads this option itself, and says so when the file is missing.
+      if (i + 1 < argc) options.replayArg = &argv[++i];
     } else if (strcmp(arg, "--fullscreen") == 0) {
       options.fullScreen = 1;
     } else if (strcmp(arg, "--window") == 0) {
@@ -194,8 +192,7 @@ int readDesktopOptions(int argc, char** argv, DesktopOptions& options) {
 
 int settleDesktopFolders(DesktopOptions& options, const char* programPath) {
   // Inside a game directory everything stays where it is, as it always has.
-  struct stat st;
-  const bool insideGameDir = holdsGameData(".") && stat("save", &st) == 0 && S_ISDIR(st.st_mode);
+  const bool insideGameDir = isDirectory("image") && isDirectory("save");
 
   char dataDir[kDesktopPathBytes];
   dataDir[0] = '\0';
@@ -233,6 +230,11 @@ int settleDesktopFolders(DesktopOptions& options, const char* programPath) {
       fprintf(stderr, "velmorine: cannot create %s: %s\n", path, strerror(errno));
       return 1;
     }
+  }
+  // The replay to watch was named from where the game started; one that cannot be found there
+  // is left as given, for the game to say so.
+  if (options.replayArg != NULL && realpath(*options.replayArg, options.replayFile) != NULL) {
+    *options.replayArg = options.replayFile;
   }
   if (chdir(options.saveDir) != 0) {
     fprintf(stderr, "velmorine: cannot enter %s: %s\n", options.saveDir, strerror(errno));

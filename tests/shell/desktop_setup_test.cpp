@@ -81,7 +81,7 @@ TEST(DesktopOptions, HelpVersionAndMistakesEndAtOnce) {
       {{"--data-dir"}, 2},
       {{"--save-dir="}, 2},
       {{"--scaled", "2"}, 2},
-      {{"--replay"}, 2},
+      {{"--replay"}, -1},  // the game's own message
       {{"--replay", "no-such-file"}, -1},
       {{"--replay=r.dat"}, 2},
   };
@@ -158,8 +158,7 @@ TEST_F(DesktopFolders, SaveDirOptionWins) {
 }
 
 TEST_F(DesktopFolders, InsideAGameDirectoryEverythingStaysThere) {
-  // The temporary game directory itself: pictures beside a save folder.
-  dir.writeBmp("image/color.bmp", 8, 8, 3);
+  // The temporary game directory itself: an image folder beside a save folder.
   ASSERT_EQ(chdir(dir.path().c_str()), 0);
   ASSERT_EQ(settleDesktopFolders(options, "/nowhere/velmorine"), 0);
   EXPECT_STREQ(options.dataDir, "");
