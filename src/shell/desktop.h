@@ -6,10 +6,10 @@ const int kDesktopPathBytes = 4096;
 const int kMaxWindowScale = 8;
 
 struct DesktopOptions {
-  int fullScreen;                   // 1 full screen, 0 a window
-  int scale;                        // the window as a multiple of 320x240; 0: fit the desktop
-  char dataDir[kDesktopPathBytes];  // pictures and sounds; empty: the working directory
-  char saveDir[kDesktopPathBytes];  // settings, records, replays; empty: the working directory
+  int fullScreen;                      // 1 full screen, 0 a window
+  int scale;                           // the window as a multiple of 320x240; 0: fit the desktop
+  char dataDir[kDesktopPathBytes];     // pictures and sounds; empty: the working directory
+  char saveDir[kDesktopPathBytes];     // settings, records, replays; empty: the working directory
   char** replayArg;                    // argv's entry naming the replay to watch, or NULL
   char replayFile[kDesktopPathBytes];  // that replay's absolute path, once the folder changes
 };
@@ -24,9 +24,9 @@ int readDesktopOptions(int argc, char** argv, DesktopOptions& options);
 
 // Settles where the game reads and writes, and changes into the save directory. Started inside
 // a game directory (an "image" folder beside a "save" folder, like the build's or the
-// handheld's), everything stays there, relative to it. Otherwise the pictures and sounds come from the data
-// directory: --data-dir, the installed one relative to the program, the program's own folder,
-// or the one compiled in; and what the game writes goes to --save-dir or
+// handheld's), everything stays there, relative to it. Otherwise the pictures and sounds come from
+// the data directory: --data-dir, the installed one relative to the program, the program's own
+// folder, or the one compiled in; and what the game writes goes to --save-dir or
 // $XDG_DATA_HOME/velmorine (~/.local/share/velmorine), created with its folders. On return
 // dataDir is absolute or empty, and a replay named on the command line is named by its
 // absolute path if the folder changed. Returns 0, or 1 after printing why the game cannot
