@@ -42,6 +42,10 @@ struct Platform {
   // After a file was stored whole: lets the machine keep it where it keeps files (a browser
   // copies it to its own storage).
   void (*fileStored)(const char* path);
+
+  // Non-zero: the screen is always full (the handheld's menu passes no arguments); otherwise
+  // any command-line argument asks for it.
+  int alwaysFullScreen;
 };
 
 extern Platform platform;
@@ -51,6 +55,10 @@ void useNativePlatform();
 
 // The file to open for a picture or sound the game names: the platform's choice, or the name.
 const char* dataPath(const char* name);
+
+// Called by main() before anything is loaded, with argv[0] (or NULL): every file the game uses
+// is relative to the working directory, which the native platform may set here.
+void enterGameDirectory(const char* argv0);
 
 // The joystick that input opened (device 0), or none; the platforms read buttons from it.
 SDL_Joystick* joystickHandle();

@@ -282,6 +282,10 @@ int desktopPaused() {
   return pausedByPlayer || windowUnfocused || windowMinimised ? 1 : 0;
 }
 
+// The folders are settled with the options (readCommandLine): a desktop player may start the
+// game anywhere.
+void enterGameDirectory(const char*) {}
+
 void useNativePlatform() {
   // A 320x240 screen is tiny on a desktop monitor: sdl12-compat scales the window by a whole
   // factor with crisp pixels, while the game still sees its 320x240 8-bit screen. A player's
