@@ -25,7 +25,7 @@ void stayHere() {}
 
 }  // namespace
 
-Platform platform = {sdlTicks, sdlSleep, pumpOneEvent, noButton, NULL, NULL, stayHere, NULL,
+Platform platform = {sdlTicks, sdlSleep, pumpOneEvent, noButton, NULL, NULL, stayHere,
                      NULL,     NULL,     NULL,         NULL,     NULL, NULL, 0};
 
 const char* dataPath(const char* name) {
