@@ -111,7 +111,10 @@ int runProgram(int argc, char** argv) {
     if (prepareReplay(kProgramName, argv[++i]) == 0) return 2;
   }
   if (SDL_Init(SDL_INIT_VIDEO) < 0) return 1;
-  const Uint32 flags = screenArgs > 0 || platform.alwaysFullScreen != 0 ? SDL_FULLSCREEN : 0;
+  // Any argument but a replay asks for full screen (the handheld always has it), unless the
+  // platform has its own say.
+  Uint32 flags = screenArgs > 0 || platform.alwaysFullScreen != 0 ? SDL_FULLSCREEN : 0;
+  if (platform.prepareScreen != NULL) flags = platform.prepareScreen(argc);
   drawTarget = SDL_SetVideoMode(kScreenWidth, kScreenHeight, 8, flags);
   if (drawTarget == NULL) {
     std::fprintf(stderr, "Couldn't set video mode: %s\n", SDL_GetError());

@@ -64,13 +64,13 @@ void closeSound() {
 
 void loadBgm(int id, const char* path, int loops) {
   if (!validId(id) || BgmTable[id].music != NULL) return;
-  BgmTable[id].music = Mix_LoadMUS(path);
+  BgmTable[id].music = Mix_LoadMUS(dataPath(path));
   BgmTable[id].loops = loops;
 }
 
 void loadSe(int id, const char* path) {
   if (!validId(id)) return;
-  SeTable[id] = Mix_LoadWAV_RW(SDL_RWFromFile(path, "rb"), 1);
+  SeTable[id] = Mix_LoadWAV_RW(SDL_RWFromFile(dataPath(path), "rb"), 1);
   // One missing effect silences the whole game, music included.
   if (SeTable[id] == NULL) soundOn = 0;
 }

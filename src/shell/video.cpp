@@ -33,7 +33,7 @@ bool surfaceIsSound(const SDL_Surface* s) {
 int loadImage(const char* path, int slot, int keyed) {
   if (!validSlot(slot)) return -1;
   freeSlot(slot);
-  SDL_Surface* s = SDL_LoadBMP_RW(SDL_RWFromFile(path, "rb"), 1);
+  SDL_Surface* s = SDL_LoadBMP_RW(SDL_RWFromFile(dataPath(path), "rb"), 1);
   if (s == NULL) return -1;
   if (!surfaceIsSound(s)) {
     SDL_FreeSurface(s);
