@@ -28,6 +28,18 @@ bool surfaceIsSound(const SDL_Surface* s) {
   return true;
 }
 
+// SDL 1.2 encodes a keyed picture's runs at its first blit to a destination (and again if it is
+// blitted elsewhere), which would make the frame that first draws it several times as long as
+// any other: on the handheld the first game and result frames took most of a frame's budget.
+// One pixel drawn to the screen now does it while the scene loads, where a long frame does no
+// harm. Pictures are loaded only as a scene starts and every frame clears the screen before it
+// draws, so the pixel is never shown.
+void primeRuns(SDL_Surface* picture) {
+  SDL_Rect src = {0, 0, 1, 1};
+  SDL_Rect dst = {0, 0, 1, 1};
+  SDL_BlitSurface(picture, &src, drawTarget, &dst);
+}
+
 }  // namespace
 
 int loadImage(const char* path, int slot, int keyed) {
@@ -51,6 +63,7 @@ int loadImage(const char* path, int slot, int keyed) {
     const Uint32 key = SDL_MapRGBA(drawTarget->format, c.r, c.g, c.b, 0);
     // Run-length keys: the same pixels, at about a third of the handheld's per-frame blit cost.
     SDL_SetColorKey(s, SDL_SRCCOLORKEY | SDL_RLEACCEL, key);
+    primeRuns(s);
   }
   return 0;
 }
