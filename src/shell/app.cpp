@@ -81,20 +81,31 @@ void shutDown() {
   platform.relaunchMenu();
 }
 
+int openScreen(int fullScreen) {
+  const Uint32 flags = fullScreen != 0 ? SDL_FULLSCREEN : 0;
+  drawTarget = SDL_SetVideoMode(kScreenWidth, kScreenHeight, 8, flags);
+  if (drawTarget == NULL) return -1;
+  SDL_Rect clip = {0, 0, kScreenWidth, kScreenHeight};
+  SDL_SetClipRect(drawTarget, &clip);
+  // A new screen's pixels are uninitialised memory, and changing the palette makes SDL read
+  // them all: they are cleared first.
+  clearScreen();
+  loadImage("image/color.bmp", kPaletteSlot, 0);
+  setScreenPalette(kPaletteSlot);
+  return 0;
+}
+
 int runProgram(int argc, char** argv) {
   (void)argv;
-  if (SDL_Init(SDL_INIT_VIDEO) < 0) return 1;
-  const Uint32 flags = argc > 1 ? SDL_FULLSCREEN : 0;
-  drawTarget = SDL_SetVideoMode(kScreenWidth, kScreenHeight, 8, flags);
-  if (drawTarget == NULL) {
+  if (SDL_Init(SDL_INIT_VIDEO) < 0) {
+    std::fprintf(stderr, "Couldn't initialize SDL: %s\n", SDL_GetError());
+    return 1;
+  }
+  if (openScreen(argc > 1) != 0) {
     std::fprintf(stderr, "Couldn't set video mode: %s\n", SDL_GetError());
     SDL_Quit();
     return 1;
   }
-  SDL_Rect clip = {0, 0, kScreenWidth, kScreenHeight};
-  SDL_SetClipRect(drawTarget, &clip);
-  loadImage("image/color.bmp", kPaletteSlot, 0);
-  setScreenPalette(kPaletteSlot);
   SDL_WM_SetCaption("Velmorine", "");
   SDL_ShowCursor(SDL_DISABLE);
   initServices();

@@ -3,6 +3,8 @@
 
 #include <SDL.h>
 
+#include "persist/settings.h"
+
 int32_t soundOn = 0;
 BgmEntry BgmTable[kSoundIds];
 Mix_Chunk* SeTable[kSoundIds];
@@ -53,13 +55,14 @@ void closeSound() {
 
 void loadBgm(int id, const char* path, int loops) {
   if (!validId(id) || BgmTable[id].music != NULL) return;
-  BgmTable[id].music = Mix_LoadMUS(path);
+  // SDL_mixer would wait forever on a FIFO in the file's place.
+  BgmTable[id].music = isRegularFile(path) ? Mix_LoadMUS(path) : NULL;
   BgmTable[id].loops = loops;
 }
 
 void loadSe(int id, const char* path) {
   if (!validId(id)) return;
-  SeTable[id] = Mix_LoadWAV_RW(SDL_RWFromFile(path, "rb"), 1);
+  SeTable[id] = isRegularFile(path) ? Mix_LoadWAV_RW(SDL_RWFromFile(path, "rb"), 1) : NULL;
   // One missing effect silences the whole game, music included.
   if (SeTable[id] == NULL) soundOn = 0;
 }
