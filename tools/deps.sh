@@ -5,7 +5,8 @@ set -euo pipefail
 
 packages=(g++ cmake ninja-build pkg-config libsdl1.2-compat-dev libsdl-mixer1.2-dev libvorbis-dev zlib1g-dev)
 if [[ "${1:-}" == "--tests" ]]; then
-  packages+=(libgtest-dev)
+  # clang with its sanitizer and libFuzzer runtimes, and llvm's symbolizer for their reports.
+  packages+=(libgtest-dev clang libclang-rt-14-dev llvm)
 fi
 
 missing=()
