@@ -22,7 +22,8 @@ extern "C" int fsync(int) {
 
 void enterScratchGameDir() {
   // Every input is written to a file: in memory, where there is such a folder, not on a disk.
-  const fs::path base = fs::is_directory("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path();
+  const fs::path base =
+      fs::is_directory("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path();
   std::string dir = (base / "velmorine-fuzz-XXXXXX").string();
   if (mkdtemp(dir.data()) == nullptr) std::abort();
   fs::create_directories(fs::path(dir) / "save");
