@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds the game and starts it in a window (any arguments ask for full screen); without a
-# display it plays the scripted demo headless and writes a screenshot of each scene.
+# Builds the game and starts it in a window (--replay FILE plays a replay first, any other
+# argument asks for full screen); without a display it plays the scripted demo headless and
+# writes a screenshot of each scene.
 set -euo pipefail
 cd "$(dirname "$0")"
 tools/deps.sh

@@ -1,19 +1,43 @@
 #!/usr/bin/env bash
-# Installs what building (and, with --tests, testing) the game needs on Debian 12.
-# Costs one dpkg query when everything is already there.
+# Installs what building and playing the game needs on Debian 12; with --web, also what the
+# browser build needs; with --tests, also what the tests need. Costs one dpkg query when
+# everything is already there.
+#   tools/deps.sh [--web] [--tests]          install what is missing
+#   tools/deps.sh --list [--web] [--tests]   print the package names only
 set -euo pipefail
 
-packages=(g++ cmake ninja-build pkg-config libsdl1.2-compat-dev libsdl-mixer1.2-dev libvorbis-dev zlib1g-dev)
-if [[ "${1:-}" == "--tests" ]]; then
-  # clang with its sanitizer and libFuzzer runtimes, and llvm's symbolizer for their reports.
-  packages+=(libgtest-dev clang libclang-rt-14-dev llvm)
+# Building and playing: compiler and build tools, SDL 1.2 and SDL_mixer 1.2, the Vorbis encoder
+# for the generated music, zlib for the demo's screenshots.
+play_packages=(g++ cmake ninja-build pkg-config libsdl1.2-compat-dev libsdl-mixer1.2-dev
+  libvorbis-dev zlib1g-dev)
+# The browser build (tools/web/serve.sh): Debian's emscripten, with its own SDL 1.2.
+web_packages=(emscripten)
+# Only the tests; the browser test plays the browser build in a headless Chromium; clang with its
+# sanitizer and libFuzzer runtimes, and llvm's symbolizer for their reports, make the attack build.
+test_packages=(libgtest-dev chromium chromium-driver python3-selenium clang libclang-rt-14-dev llvm)
+
+list=0 web=0 tests=0
+for arg in "$@"; do
+  case "$arg" in
+    --list) list=1 ;;
+    --web) web=1 ;;
+    --tests) tests=1 ;;
+    *) echo "usage: tools/deps.sh [--list] [--web] [--tests]" >&2; exit 2 ;;
+  esac
+done
+packages=("${play_packages[@]}")
+[[ $web -eq 1 || $tests -eq 1 ]] && packages+=("${web_packages[@]}")
+[[ $tests -eq 1 ]] && packages+=("${test_packages[@]}")
+if [[ $list -eq 1 ]]; then
+  printf '%s\n' "${packages[@]}"
+  exit 0
 fi
 
+installed="$(dpkg-query -W -f='${Package}:${Status}\n' "${packages[@]}" 2>/dev/null |
+  sed -n 's/:install ok installed$//p' || true)"
 missing=()
 for p in "${packages[@]}"; do
-  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
-    missing+=("$p")
-  fi
+  grep -qxF "${p%%:*}" <<<"$installed" || missing+=("$p")
 done
 [[ ${#missing[@]} -eq 0 ]] && exit 0
 
@@ -24,5 +48,7 @@ if [[ $(id -u) -ne 0 ]]; then
   as_root=(sudo)
 fi
 export DEBIAN_FRONTEND=noninteractive
-"${as_root[@]}" apt-get update -q
-"${as_root[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
+# Another install running at the same moment (an unattended upgrade) is waited for, not fatal.
+apt_get=("${as_root[@]}" apt-get -o DPkg::Lock::Timeout=600)
+"${apt_get[@]}" update -q
+"${apt_get[@]}" install -y -q --no-install-recommends "${missing[@]}"

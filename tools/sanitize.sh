@@ -17,9 +17,11 @@ export ASAN_OPTIONS=fast_unwind_on_malloc=0:check_initialization_order=1
 export LSAN_OPTIONS=suppressions=$PWD/tests/sanitizers/lsan.supp:print_suppressions=0
 export UBSAN_OPTIONS=print_stacktrace=1
 export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
-# The asset generator's own tests stay with the normal build: they run the generator, which
-# holds no game code, twice over, and the sanitizers only make that slow.
-(cd build-asan && ctest --output-on-failure -j "$(nproc)" -E '^AssetGenerator\.')
+# Left to the normal build: the asset generator's own tests (they run the generator, which holds
+# no game code, twice over, and the sanitizers only make that slow), and the checks that build
+# trees of their own (the play build, the browser build).
+(cd build-asan &&
+  ctest --output-on-failure -j "$(nproc)" -E '^(AssetGenerator|PlayBuild|Browser)\.')
 tested=$SECONDS
 
 tools/fuzz.sh

@@ -1,16 +1,93 @@
-// Best scores per stage and the replay file written when one is beaten.
+// Best scores per stage, and the replay file: recorded as a record is beaten, read to be watched.
 #include "persist/records.h"
 
+#include <errno.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdio>
+#include <cstring>
 
 #include "persist/settings.h"
 #include "stage/stage_record.h"
 
 int32_t ReplayBuffer[kReplayWords];
 
+// A replay holds one word per button id for every game frame.
+typedef char
+    ReplayCoversTheGame[kReplayFrames == kGameFrames && kReplayWords * 4 == 144000 ? 1 : -1];
+
 namespace {
 
 const int kStageRecordBase = 8;  // the stages' best scores start at this word of the table
+const int kPositionLowWord = kReplaySpareId;
+const int kPositionHighWord = kReplayFrameWords + kReplaySpareId;
+
+bool isDiagonal(int id) {
+  return id == 1 || id == 3 || id == 5 || id == 7;
+}
+
+// Reads exactly `size` bytes from a regular file of exactly that size. Opening does not block
+// (a pipe or a device is refused once it is open), and nothing is read past `size`.
+int readExactFile(const char* path, void* buffer, std::size_t size, char* why, int whySize) {
+  const int fd = open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) {
+    std::snprintf(why, whySize, "cannot open it: %s", std::strerror(errno));
+    return -1;
+  }
+  struct stat info;
+  int result = -1;
+  if (fstat(fd, &info) != 0) {
+    std::snprintf(why, whySize, "cannot examine it: %s", std::strerror(errno));
+  } else if (!S_ISREG(info.st_mode)) {
+    std::snprintf(why, whySize, "not a regular file");
+  } else if (info.st_size != static_cast<off_t>(size)) {
+    std::snprintf(why, whySize, "wrong size: %ld bytes, a replay holds %ld",
+                  static_cast<long>(info.st_size), static_cast<long>(size));
+  } else {
+    char* at = static_cast<char*>(buffer);
+    std::size_t got = 0;
+    while (got < size) {
+      const ssize_t n = read(fd, at + got, size - got);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      got += static_cast<std::size_t>(n);
+    }
+    if (got == size) {
+      result = 0;
+    } else {
+      std::snprintf(why, whySize, "cannot read it in full");
+    }
+  }
+  close(fd);
+  sync();
+  return result;
+}
+
+// Whether the buffer is a recording this game could have made; says where it is not.
+int checkReplayWords(char* why, int whySize) {
+  for (int f = 0; f < kReplayFrames; ++f) {
+    const int32_t* row = &ReplayBuffer[f * kReplayFrameWords];
+    for (int id = 0; id < kReplaySpareId; ++id) {
+      if (row[id] != 0 && row[id] != 1) {
+        std::snprintf(why, whySize, "frame %d, button %d holds %ld, not 0 or 1", f, id,
+                      static_cast<long>(row[id]));
+        return -1;
+      }
+      if (row[id] == 1 && isDiagonal(id)) {
+        std::snprintf(why, whySize, "frame %d holds button %d, a diagonal never recorded", f, id);
+        return -1;
+      }
+    }
+    if (f > 1 && row[kReplaySpareId] != 0) {
+      std::snprintf(why, whySize, "frame %d holds %ld in word %d, which only frames 0 and 1 use", f,
+                    static_cast<long>(row[kReplaySpareId]), kReplaySpareId);
+      return -1;
+    }
+  }
+  return 0;
+}
 
 }  // namespace
 
@@ -29,6 +106,37 @@ void storeStageResult(int score) {
 void writeReplayFile() {
   std::snprintf(PathBuffer, sizeof PathBuffer, "replay/%d/replay_data_j%d.dat", WorldNumber,
                 roomNumber);
-  // Nothing fills the buffer yet, so the file says only that the record was beaten.
   writeFileBytes(PathBuffer, ReplayBuffer, sizeof ReplayBuffer);
+}
+
+void recordReplayFrame(int frame, const int32_t* held) {
+  if (frame < 0 || frame >= kReplayFrames) return;
+  int32_t* row = &ReplayBuffer[frame * kReplayFrameWords];
+  for (int id = 0; id < kReplaySpareId; ++id) row[id] = held[id] == 1 ? 1 : 0;
+}
+
+void recordReplayPosition(uint64_t drawn) {
+  ReplayBuffer[kPositionLowWord] = static_cast<int32_t>(static_cast<uint32_t>(drawn));
+  ReplayBuffer[kPositionHighWord] = static_cast<int32_t>(static_cast<uint32_t>(drawn >> 32));
+}
+
+const int32_t* replayFrame(int frame) {
+  if (frame < 0) frame = 0;
+  if (frame >= kReplayFrames) frame = kReplayFrames - 1;
+  return &ReplayBuffer[frame * kReplayFrameWords];
+}
+
+uint64_t replayPosition() {
+  const uint64_t low = static_cast<uint32_t>(ReplayBuffer[kPositionLowWord]);
+  const uint64_t high = static_cast<uint32_t>(ReplayBuffer[kPositionHighWord]);
+  return (high << 32) | low;
+}
+
+int readReplayFile(const char* path, char* why, int whySize) {
+  if (readExactFile(path, ReplayBuffer, sizeof ReplayBuffer, why, whySize) == 0 &&
+      checkReplayWords(why, whySize) == 0) {
+    return 0;
+  }
+  std::memset(ReplayBuffer, 0, sizeof ReplayBuffer);
+  return -1;
 }

@@ -10,6 +10,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "shell/platform.h"
+
 int32_t SettingsBlock[kBlockWords];
 int32_t WorkBlock[kBlockWords];
 char PathBuffer[kPathBufferBytes];
@@ -175,6 +177,7 @@ int writeFileBytes(const char* path, const void* buffer, std::size_t size) {
   }
   syncDirectoryOf(path);
   sync();
+  if (platform.fileStored != NULL) platform.fileStored(path);
   return 0;
 }
 

@@ -4,13 +4,16 @@
 #include <SDL.h>
 
 #include <cstdio>
+#include <cstring>
 
+#include "persist/records.h"
 #include "persist/settings.h"
 #include "scenes/front_end.h"
 #include "shell/input.h"
 #include "shell/platform.h"
 #include "shell/sound.h"
 #include "shell/video.h"
+#include "stage/stage_record.h"
 #include "stage/stage_scene.h"
 
 int32_t SceneId = kSceneQuit;
@@ -28,6 +31,7 @@ const char* const kSeFiles[kSeCount] = {
     "sound/se/sw.wav",      "sound/se/jump.wav",   "sound/se/puwa.wav"};
 
 const int kPaletteSlot = 1;
+const char* const kProgramName = "velmorine";
 
 }  // namespace
 
@@ -39,8 +43,19 @@ void initServices() {
   openSound();
 }
 
+int prepareReplay(const char* program, const char* path) {
+  char why[256];
+  if (readReplayFile(path, why, sizeof why) != 0) {
+    std::fprintf(stderr, "%s: cannot play replay %s: %s\n", program, path, why);
+    return 0;
+  }
+  replayPlayback = 1;
+  return 1;
+}
+
 void loadAssets() {
-  SceneId = kSceneLogo;
+  // A replay to watch comes straight on; its stage goes on to the title.
+  SceneId = replayPlayback != 0 ? kSceneStage : kSceneLogo;
   initSettings();
   for (int i = 0; i < kBgmCount; ++i) loadBgm(i, kBgmFiles[i], -1);
   for (int i = 0; i < kSeCount; ++i) loadSe(i, kSeFiles[i]);
@@ -85,8 +100,9 @@ int openScreen(int fullScreen) {
   const Uint32 flags = fullScreen != 0 ? SDL_FULLSCREEN : 0;
   drawTarget = SDL_SetVideoMode(kScreenWidth, kScreenHeight, 8, flags);
   if (drawTarget == NULL) return -1;
-  SDL_Rect clip = {0, 0, kScreenWidth, kScreenHeight};
-  SDL_SetClipRect(drawTarget, &clip);
+  // The whole screen, as (0, 0, 320, 240) would be: the browser's SDL clips blits at the top and
+  // left edges wrongly against a rectangle given, but not against none.
+  SDL_SetClipRect(drawTarget, NULL);
   // A new screen's pixels are uninitialised memory, and changing the palette makes SDL read
   // them all: they are cleared first.
   clearScreen();
@@ -96,12 +112,24 @@ int openScreen(int fullScreen) {
 }
 
 int runProgram(int argc, char** argv) {
-  (void)argv;
+  int screenArgs = 0;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--replay") != 0) {
+      ++screenArgs;
+      continue;
+    }
+    if (i + 1 >= argc) {
+      std::fprintf(stderr, "%s: --replay needs a file\n", kProgramName);
+      return 2;
+    }
+    // Checked before anything starts: a file that cannot be played ends the program untouched.
+    if (prepareReplay(kProgramName, argv[++i]) == 0) return 2;
+  }
   if (SDL_Init(SDL_INIT_VIDEO) < 0) {
     std::fprintf(stderr, "Couldn't initialize SDL: %s\n", SDL_GetError());
     return 1;
   }
-  if (openScreen(argc > 1) != 0) {
+  if (openScreen(screenArgs > 0) != 0) {
     std::fprintf(stderr, "Couldn't set video mode: %s\n", SDL_GetError());
     SDL_Quit();
     return 1;

@@ -25,5 +25,12 @@ void loadAssets();
 void runScenes();
 void shutDown();
 
-// The whole program: start-up, scenes, shut-down. Returns the exit status.
+// Reads and checks the replay file at `path` and has the program start by playing it (instead of
+// the logo), then go on to the title. A file that cannot be played gets one line on stderr,
+// after `program`, and 0 back; nothing else is touched.
+int prepareReplay(const char* program, const char* path);
+
+// The whole program: start-up, scenes, shut-down. Returns the exit status: 0, 1 when the video
+// mode cannot be set, 2 for a replay that cannot be played.
+// "--replay FILE" plays a recorded game first; any other argument asks for full screen.
 int runProgram(int argc, char** argv);

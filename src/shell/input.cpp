@@ -21,6 +21,12 @@ const int kVolumeMax = 128;
 
 SDL_Joystick* joystick = NULL;
 
+// The player's own buttons, sampled at every readInput whoever drives the scenes.
+int32_t playerHeld[kButtonIds];
+int32_t playerBefore[kButtonIds];
+int32_t playerPressed[kButtonIds];
+const int32_t* recordedHeld = NULL;
+
 // The ids each raw button sets: a diagonal counts as both of its neighbouring directions and is
 // never reported itself.
 const int kFoldedIds[kRawButtons][2] = {{kButtonUp, -1},    {kButtonUp, kButtonLeft},
@@ -62,7 +68,11 @@ void countPlayTime() {
 }  // namespace
 
 void openInput() {
-  for (int i = 0; i < kButtonIds; ++i) heldNow[i] = heldBefore[i] = pressedNow[i] = 0;
+  for (int i = 0; i < kButtonIds; ++i) {
+    heldNow[i] = heldBefore[i] = pressedNow[i] = 0;
+    playerHeld[i] = playerBefore[i] = playerPressed[i] = 0;
+  }
+  recordedHeld = NULL;
   if (SDL_InitSubSystem(SDL_INIT_JOYSTICK) < 0) return;
   if (SDL_NumJoysticks() <= 0) return;
   joystick = SDL_JoystickOpen(0);
@@ -83,18 +93,39 @@ SDL_Joystick* joystickHandle() {
 }
 
 void readInput() {
-  for (int i = 0; i < kButtonIds; ++i) heldNow[i] = 0;
+  for (int i = 0; i < kButtonIds; ++i) playerHeld[i] = 0;
   for (int b = 0; b < kRawButtons; ++b) {
     if (platform.rawButton == NULL || platform.rawButton(b) != 1) continue;
     for (int k = 0; k < 2; ++k) {
       const int id = kFoldedIds[b][k];
-      if (id >= 0) heldNow[id] = 1;
+      if (id >= 0) playerHeld[id] = 1;
     }
   }
   for (int i = 0; i < kButtonIds; ++i) {
-    pressedNow[i] = heldNow[i] == 1 && heldBefore[i] == 0 ? 1 : 0;
+    playerPressed[i] = playerHeld[i] == 1 && playerBefore[i] == 0 ? 1 : 0;
+    playerBefore[i] = playerHeld[i];
+  }
+  for (int i = 0; i < kButtonIds; ++i) {
+    if (recordedHeld == NULL) {
+      // The player's edges as they are: a button held through the end of a recording is not
+      // new when the player's buttons come back.
+      heldNow[i] = playerHeld[i];
+      pressedNow[i] = playerPressed[i];
+    } else {
+      // Id 19 is never held, whatever a recording keeps in its word.
+      heldNow[i] = i != kButtonNone && recordedHeld[i] == 1 ? 1 : 0;
+      pressedNow[i] = heldNow[i] == 1 && heldBefore[i] == 0 ? 1 : 0;
+    }
     heldBefore[i] = heldNow[i];
   }
+}
+
+void useRecordedButtons(const int32_t* held) {
+  recordedHeld = held;
+}
+
+int recordedButtonsInUse() {
+  return recordedHeld != NULL ? 1 : 0;
 }
 
 int isPressed(int id) {
@@ -121,22 +152,22 @@ void paceFrame() {
     platform.sleep(elapsed < 0 ? kFrameMs : kFrameMs - static_cast<uint32_t>(elapsed));
   }
   frameMark = platform.ticks();
-  countPlayTime();
+  if (recordedHeld == NULL) countPlayTime();
 }
 
 int systemKeys() {
   int result = 1;
-  if (isHeld(kButtonStart) && isHeld(kButtonL) && isHeld(kButtonR)) {
+  if (playerHeld[kButtonStart] == 1 && playerHeld[kButtonL] == 1 && playerHeld[kButtonR] == 1) {
     SceneId = kSceneQuit;
     result = 0;
   }
   // Wide arithmetic: a damaged settings file may hold any volume at all.
-  if (isPressed(kButtonVolUp)) {
+  if (playerPressed[kButtonVolUp] == 1) {
     const int64_t v = static_cast<int64_t>(masterVolume) + kVolumeStep;
     masterVolume = static_cast<int32_t>(v > kVolumeMax ? kVolumeMax : v);
     setVolume(masterVolume);
   }
-  if (isPressed(kButtonVolDown)) {
+  if (playerPressed[kButtonVolDown] == 1) {
     const int64_t v = static_cast<int64_t>(masterVolume) - kVolumeStep;
     masterVolume = static_cast<int32_t>(v < 0 ? 0 : v);
     setVolume(masterVolume);

@@ -28,6 +28,7 @@ enum ButtonId {
   kButtonNone = 19
 };
 
+// The buttons as the scenes see them: the player's, or a recording's while one is played.
 extern int32_t heldNow[kButtonIds];
 extern int32_t heldBefore[kButtonIds];
 extern int32_t pressedNow[kButtonIds];
@@ -42,6 +43,14 @@ int decidePressed();
 int cancelPressed();
 void paceFrame();
 int systemKeys();
+
+// From the next readInput on, the scenes see `held` (kButtonIds words, 1 held) instead of the
+// player's buttons, until it is called again; NULL gives them the player's back. The quit chord
+// and the volume buttons always answer to the player, and the frames paced meanwhile add no
+// play time: watching a recorded game is not playing.
+void useRecordedButtons(const int32_t* held);
+// 1 while a recording stands in for the player's buttons.
+int recordedButtonsInUse();
 
 // 1 when the joystick (device 0) is open.
 int joystickOpen();

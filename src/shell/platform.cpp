@@ -25,4 +25,5 @@ void stayHere() {}
 
 }  // namespace
 
-Platform platform = {sdlTicks, sdlSleep, pumpOneEvent, noButton, NULL, NULL, stayHere};
+Platform platform = {sdlTicks, sdlSleep, pumpOneEvent, noButton, NULL,
+                     NULL,     stayHere, NULL,         NULL,     NULL};

@@ -22,6 +22,17 @@ struct Platform {
   int (*frameEnded)();
   // Hands the device back to its menu program; returns only if that failed or is not wanted.
   void (*relaunchMenu)();
+
+  // Stand-ins for SDL calls that the machine's SDL lacks; NULL where its own SDL does the job.
+  // A keyed picture just loaded (a BMP at path): the platform makes its palette entry 0
+  // transparent itself, for an SDL whose colour keys do nothing.
+  void (*keyPicture)(SDL_Surface* picture, const char* path);
+  // The volume of the effect just started on a channel, or of every channel when it is -1, for
+  // an SDL_mixer without per-effect volumes.
+  void (*effectVolume)(int channel, int volume);
+  // After a file was stored whole: lets the machine keep it where it keeps files (a browser
+  // copies it to its own storage).
+  void (*fileStored)(const char* path);
 };
 
 extern Platform platform;

@@ -4,6 +4,7 @@
 #include <SDL.h>
 
 #include "persist/settings.h"
+#include "shell/platform.h"
 
 int32_t soundOn = 0;
 BgmEntry BgmTable[kSoundIds];
@@ -25,6 +26,15 @@ const int kMixBufferFrames = 1024;
 
 bool validId(int id) {
   return id >= 0 && id < kSoundIds;
+}
+
+// The effect's own volume where the mixer has one; else the volume of the channel it plays on.
+void setEffectVolume(Mix_Chunk* chunk, int channel, int v) {
+  if (platform.effectVolume != NULL) {
+    platform.effectVolume(channel, v);
+  } else {
+    Mix_VolumeChunk(chunk, v);
+  }
 }
 
 }  // namespace
@@ -91,7 +101,7 @@ void playSe(int id) {
   for (int c = 0; c < kMixChannels; ++c) {
     if (ChannelOwner[c] != -1) continue;
     Mix_PlayChannelTimed(c, SeTable[id], 0, -1);
-    Mix_VolumeChunk(SeTable[id], effectsVolume);
+    setEffectVolume(SeTable[id], c, effectsVolume);
     ChannelOwner[c] = id;
     return;
   }
@@ -105,8 +115,12 @@ void stopAllSe() {
 void setVolume(int v) {
   musicVolume = v;
   effectsVolume = v;
-  for (int i = 0; i < kSoundIds; ++i) {
-    if (SeTable[i] != NULL) Mix_VolumeChunk(SeTable[i], v);
+  if (platform.effectVolume != NULL) {
+    platform.effectVolume(-1, v);
+  } else {
+    for (int i = 0; i < kSoundIds; ++i) {
+      if (SeTable[i] != NULL) Mix_VolumeChunk(SeTable[i], v);
+    }
   }
   Mix_VolumeMusic(v);
 }

@@ -104,6 +104,10 @@ int loadImage(const char* path, int slot, int keyed) {
   }
   SurfaceTable[slot] = s;
   if (!keyed) return 0;
+  if (platform.keyPicture != NULL) {
+    platform.keyPicture(s, path);
+    return 0;
+  }
   const SDL_Palette* pal = s->format->palette;
   if (s->format->BitsPerPixel <= 8 && pal != NULL && drawTarget != NULL) {
     const SDL_Color& c = pal->colors[0];

@@ -8,4 +8,8 @@
 int gameRand();
 
 // How many numbers have been drawn since the program started.
-extern uint32_t gameRandDrawn;
+extern uint64_t gameRandDrawn;
+
+// Puts the sequence where it stands after `drawn` numbers from the program's start, as if they
+// had been drawn (a replay starts its stage from there). Any count costs the same few steps.
+void setGameRandPosition(uint64_t drawn);

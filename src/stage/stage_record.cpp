@@ -11,6 +11,7 @@ int32_t PlayState = 0;
 int32_t StageRunning = 0;
 int32_t StateCounter = 0;
 int32_t WorldNumber = 0;
+int32_t replayPlayback = 0;
 int32_t PlayerRecord[kPlayerWords];
 int32_t StageWorkRecord[kStageWorkWords];
 int32_t ItemTable[kItemWords];
@@ -34,7 +35,8 @@ void resetStageWorld() {
   clearSpritePools();
   std::memset(ItemTable, 0, sizeof ItemTable);
   std::memset(StageWorkRecord, 0, sizeof StageWorkRecord);
-  std::memset(ReplayBuffer, 0, sizeof ReplayBuffer);
+  // A replay being watched lives in the buffer; any other stage records into it afresh.
+  if (replayPlayback == 0) std::memset(ReplayBuffer, 0, sizeof ReplayBuffer);
   std::memset(PathBuffer, 0, sizeof PathBuffer);
   // The work block is cleared on both sides of the player's start values, and the words just
   // cleared are cleared again; kept on purpose, it is the stage start's own order.

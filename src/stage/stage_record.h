@@ -14,6 +14,9 @@ extern int32_t PlayState;
 extern int32_t StageRunning;
 extern int32_t StateCounter;
 extern int32_t WorldNumber;
+// 1 while the stage plays back the recording in the replay buffer instead of a live game; set
+// before the stage starts, cleared as it ends. A reset leaves it, and the buffer, alone.
+extern int32_t replayPlayback;
 extern int32_t PlayerRecord[kPlayerWords];
 extern int32_t StageWorkRecord[kStageWorkWords];
 extern int32_t ItemTable[kItemWords];

@@ -28,6 +28,15 @@ const int kStartFrames = 2;
 const int kResultLockFrames = 60;  // the result screen ignores decide for this long
 const int kThrowX = 100;           // answers throw from where the card rests
 const int kThrowY = 50;
+// A replay confirms its result screen by itself after this many frames (2 s), more than the
+// lock, so the score stays on show a little.
+const int kPlaybackResultFrames = 125;
+
+// What a replay holds for the result screen: nothing, then decide (id 13, B) once.
+const int32_t kNothingHeld[kButtonIds] = {0};
+const int32_t kDecideHeld[kButtonIds] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1};
+
+typedef char ReplayFramesHoldEveryButtonId[kReplayFrameWords == kButtonIds ? 1 : -1];
 
 void loadStagePictures() {
   char characterSheet[64];
@@ -39,11 +48,36 @@ void loadStagePictures() {
   loadImage("image/color.bmp", 127, 0);
 }
 
+// The buttons the next readInput gives a replay's stage: the recorded frame that the next game
+// step reads (the first one through the start frames, as a live game sees it), then on the
+// result screen nothing until decide.
+const int32_t* playbackButtons() {
+  switch (PlayState) {
+    case kPlayStart:
+      return replayFrame(0);
+    case kPlayGame:
+      return replayFrame(kGameFrames - timeLeft);
+    case kPlayResult:
+      return StateCounter + 1 == kPlaybackResultFrames ? kDecideHeld : kNothingHeld;
+    default:
+      return kNothingHeld;
+  }
+}
+
 void stageStart() {
   resetStageWorld();
+  if (replayPlayback != 0) {
+    setGameRandPosition(replayPosition());
+    useRecordedButtons(playbackButtons());
+  } else {
+    recordReplayPosition(gameRandDrawn);
+  }
   playBgm(kStageMusic);
-  SettingsBlock[71] = 0;
-  SettingsBlock[70] = 0;
+  // A replay leaves the settings as it found them.
+  if (replayPlayback == 0) {
+    SettingsBlock[71] = 0;
+    SettingsBlock[70] = 0;
+  }
   placeDecorations();
   loadStagePictures();
 }
@@ -86,6 +120,7 @@ void answer(int slot, int kind, int matchingSymbol) {
 }
 
 void gameStep() {
+  if (replayPlayback == 0) recordReplayFrame(kGameFrames - timeLeft, heldNow);
   // The call comes first, so a call and an answer in the same frame both count.
   if (isPressed(buttonMap[kSlotRight]) && symbolShown == 0) {
     symbolShown = 1;
@@ -112,7 +147,7 @@ void resultStep() {
   blitWhole(kResultSlot, 0, 0);
   drawNumberShifted(score, 8, 130, 70, kDigitSlot, 0, 0, kDigitWidth, kDigitHeight);
   if (decidePressed() && StateCounter > kResultLockFrames) {
-    storeStageResult(score);
+    if (replayPlayback == 0) storeStageResult(score);
     SceneId = kSceneTitle;
     PlayState = kPlayLeave;
   }
@@ -157,12 +192,17 @@ void stageFrame() {
       break;
   }
   presentScreen();
+  if (replayPlayback != 0) useRecordedButtons(playbackButtons());
   readInput();
 }
 
 void stageEnd() {
-  writeStageSaves();
+  if (replayPlayback == 0) writeStageSaves();
   freeAllSlots();
+  if (replayPlayback != 0) {
+    useRecordedButtons(NULL);
+    replayPlayback = 0;
+  }
   // The music is left playing on purpose: the stage is the one scene that does not stop it.
 }
 

@@ -14,6 +14,7 @@
 #include <functional>
 #include <random>
 
+#include "shell/platform.h"
 #include "support/game_dir.h"
 
 namespace fs = std::filesystem;
@@ -183,6 +184,25 @@ TEST(Settings, WorkBlockIsStoredWhole) {
   ASSERT_EQ(words.size(), 1024u);
   EXPECT_EQ(words[0], 256);
   EXPECT_EQ(words[1023], -1);
+}
+
+// A machine that keeps files elsewhere (the browser copies them to its own storage) hears of
+// every finished store, once the file is whole under its name, and of no failed one.
+TEST(Settings, ThePlatformHearsOfEveryFinishedStore) {
+  GameDir dir;
+  static GameDir* where = &dir;
+  static std::vector<std::string> stored;
+  platform.fileStored = [](const char* path) {
+    stored.push_back(path);
+    EXPECT_EQ(where->readBytes(path).size(), static_cast<std::size_t>(kBlockBytes)) << path;
+    EXPECT_FALSE(where->exists(std::string(path) + ".tmp")) << path;
+  };
+  ASSERT_EQ(saveSettings("save/config"), 0);
+  ASSERT_EQ(saveWorkBlock("save/work.sav"), 0);
+  EXPECT_EQ(saveSettings("nowhere/config"), -1);
+  EXPECT_EQ(loadSettings("save/config"), 0);
+  EXPECT_EQ(stored, (std::vector<std::string>{"save/config", "save/work.sav"}));
+  platform.fileStored = nullptr;
 }
 
 TEST(Settings, FailedStoreReportsItAndKeepsTheOldFile) {

@@ -227,8 +227,12 @@ TEST_F(FrontEnd, WholeRoadFromStartToQuit) {
   EXPECT_EQ(config[123], -1);
   EXPECT_EQ(config[70], 0);                             // set by the new game, cleared by the stage
   EXPECT_EQ(config[107] + 60 * config[108], 1 + 1876);  // the settings run counted one frame
-  const std::vector<std::uint8_t> replay = dir_.readBytes("replay/0/replay_data_j0.dat");
-  EXPECT_EQ(replay, std::vector<std::uint8_t>(144000, 0));
+  // The record's replay: game frame f read the buttons of frame f + 8, RIGHT (id 6) in frame 20
+  // and Y (id 15) in 21; the first game after the start begins at random position 0.
+  std::vector<std::int32_t> replay(36000, 0);
+  replay[20 * 12 + 6] = 1;
+  replay[20 * 13 + 15] = 1;
+  EXPECT_EQ(dir_.readWords("replay/0/replay_data_j0.dat"), replay);
   // The stage's work save: left through the result, time run out, the last symbol kept.
   std::vector<std::int32_t> work(1024, 0);
   work[4] = 1;

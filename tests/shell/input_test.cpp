@@ -232,3 +232,48 @@ TEST_F(InputTest, PacingWaitsOutTheFrame) {
     }
   }
 }
+
+TEST_F(InputTest, RecordedButtonsStandInForThePlayersButNotForTheSystemKeys) {
+  std::int32_t recorded[kButtonIds] = {};
+  recorded[kButtonRight] = 1;
+  recorded[kButtonVolUp] = 1;
+  recorded[kButtonNone] = 1;  // a replay keeps other data in id 19's words
+  masterVolume = 50;
+  SceneId = kSceneStage;
+  useRecordedButtons(recorded);
+  EXPECT_EQ(recordedButtonsInUse(), 1);
+  sample(1u << kButtonB);  // the watching player holds B throughout
+  EXPECT_EQ(isPressed(kButtonRight), 1);
+  EXPECT_EQ(isHeld(kButtonB), 0);
+  EXPECT_EQ(isHeld(kButtonNone), 0);
+  EXPECT_EQ(systemKeys(), 1);
+  EXPECT_EQ(masterVolume, 50) << "the recorded volume press is not obeyed";
+  sample((1u << kButtonB) | (1u << kButtonVolDown));
+  EXPECT_EQ(isPressed(kButtonRight), 0);
+  EXPECT_EQ(systemKeys(), 1);
+  EXPECT_EQ(masterVolume, 40) << "the player's is";
+
+  useRecordedButtons(nullptr);
+  EXPECT_EQ(recordedButtonsInUse(), 0);
+  sample(1u << kButtonB);
+  EXPECT_EQ(isHeld(kButtonB), 1);
+  EXPECT_EQ(isPressed(kButtonB), 0) << "held all along: no new press when the player's return";
+  EXPECT_EQ(isHeld(kButtonRight), 0);
+
+  useRecordedButtons(recorded);
+  sample((1u << kButtonStart) | (1u << kButtonL) | (1u << kButtonR));
+  EXPECT_EQ(systemKeys(), 0);
+  EXPECT_EQ(SceneId, kSceneQuit);
+}
+
+TEST_F(InputTest, WatchingARecordingAddsNoPlayTime) {
+  playFrames = playSeconds = playMinutes = playHours = 0;
+  const std::int32_t recorded[kButtonIds] = {};
+  useRecordedButtons(recorded);
+  for (int i = 0; i < 100; ++i) paceFrame();
+  EXPECT_EQ(playFrames, 0);
+  EXPECT_EQ(playSeconds, 0);
+  useRecordedButtons(nullptr);
+  paceFrame();
+  EXPECT_EQ(playFrames, 1);
+}

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "shell/platform.h"
 #include "support/game_dir.h"
 
 namespace {
@@ -175,6 +176,21 @@ TEST_F(SoundTest, VolumeReachesMusicAndEveryEffectAtOnce) {
   // Restarting music keeps the volume.
   playBgm(1);
   EXPECT_EQ(Mix_VolumeMusic(-1), 40);
+}
+
+// A mixer without per-effect volumes (the browser's): the platform sets the volume of the channel
+// an effect starts on, and of every channel when the volume changes; chunks are left alone.
+TEST_F(SoundTest, WithoutEffectVolumesTheChannelsCarryIt) {
+  loadAll();
+  static std::vector<std::pair<int, int>> calls;
+  platform.effectVolume = [](int channel, int volume) { calls.emplace_back(channel, volume); };
+  setVolume(40);
+  playSe(6);
+  playSe(2);
+  playSe(6);
+  EXPECT_EQ(calls, (std::vector<std::pair<int, int>>{{-1, 40}, {0, 40}, {1, 40}, {0, 40}}));
+  for (int id = 0; id < kSeCount; ++id) EXPECT_EQ(Mix_VolumeChunk(SeTable[id], -1), 128) << id;
+  platform.effectVolume = nullptr;
 }
 
 TEST(SoundWithoutDevice, NoAudioMeansSilenceNotACrash) {

@@ -12,6 +12,7 @@
 #include <limits>
 
 #include "shell/app.h"
+#include "shell/platform.h"
 #include "support/game_dir.h"
 
 namespace {
@@ -228,6 +229,22 @@ TEST_F(VideoTest, KeyedPicturesSkipIndexZero) {
   ASSERT_EQ(loadImage("keyed.bmp", 2, 0), 0);
   blitWhole(2, 40, 40);
   EXPECT_EQ(captureScreen().at(41, 40), 0);
+}
+
+// An SDL whose colour keys do nothing (the browser's): the platform gets the keyed picture and
+// its file to clear the key colour itself, and SDL is not asked for a key.
+TEST_F(VideoTest, APlatformWithoutColourKeysKeysThePictureItself) {
+  static std::vector<std::pair<SDL_Surface*, std::string>> keyed;
+  platform.keyPicture = [](SDL_Surface* s, const char* path) { keyed.emplace_back(s, path); };
+  dir_.writeBmp("keyed.bmp", 8, 8, 9);
+  ASSERT_EQ(loadImage("keyed.bmp", 2, 1), 0);
+  ASSERT_EQ(loadImage("keyed.bmp", 3, 0), 0);
+  EXPECT_EQ(loadImage("missing.bmp", 4, 1), -1);
+  ASSERT_EQ(keyed.size(), 1u);
+  EXPECT_EQ(keyed[0].first, SurfaceTable[2]);
+  EXPECT_EQ(keyed[0].second, "keyed.bmp");
+  EXPECT_EQ(SurfaceTable[2]->flags & SDL_SRCCOLORKEY, 0u);
+  platform.keyPicture = nullptr;
 }
 
 TEST_F(VideoTest, LoadingReplacesTheSlotAndAFailedLoadEmptiesIt) {

@@ -13,6 +13,7 @@
 #include "shell/sound.h"
 #include "shell/video.h"
 #include "stage/display/sprites.h"
+#include "stage/game_random.h"
 #include "stage/stage_record.h"
 #include "support/stage_harness.h"
 
@@ -483,11 +484,16 @@ TEST_F(StageTest, SecondStageKeepsNothingOfTheFirst) {
 
   run.clearInput();
   run.frameLimit = 1;
+  // The new stage records from where the random sequence now stands.
+  const std::uint64_t position = gameRandDrawn;
+  ASSERT_GT(position, 0u);
   run.onFrame = [&](long) {
     for (int w = 0; w < kPlayerWords; ++w) EXPECT_EQ(PlayerRecord[w], w == 8 ? 1800 : 0) << w;
     for (int w = 0; w < kItemWords; ++w) EXPECT_EQ(ItemTable[w], 0) << w;
     for (int w = 0; w < kStageWorkWords; ++w) EXPECT_EQ(StageWorkRecord[w], 0) << w;
-    for (int w = 0; w < kReplayWords; ++w) ASSERT_EQ(ReplayBuffer[w], 0) << w;
+    for (int w = 0; w < kReplayWords; ++w) {
+      ASSERT_EQ(ReplayBuffer[w], w == 19 ? static_cast<std::int32_t>(position) : 0) << w;
+    }
     for (int b = 0; b < kPathBufferBytes; ++b) ASSERT_EQ(PathBuffer[b], 0) << b;
     for (int w = 0; w < kBlockWords; ++w) ASSERT_EQ(WorkBlock[w], 0) << w;
     for (const FlyingSymbol& s : FlyingSymbols) {

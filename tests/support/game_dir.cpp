@@ -207,6 +207,16 @@ void GameDir::writeBytes(const std::string& relative,
   spill(file(relative), bytes);
 }
 
+void GameDir::writeWords(const std::string& relative,
+                         const std::vector<std::int32_t>& words) const {
+  std::vector<std::uint8_t> bytes;
+  for (std::int32_t w : words) {
+    for (int b = 0; b < 4; ++b)
+      bytes.push_back(static_cast<std::uint8_t>(std::uint32_t(w) >> (8 * b)));
+  }
+  spill(file(relative), bytes);
+}
+
 bool GameDir::exists(const std::string& relative) const {
   return fs::exists(file(relative));
 }

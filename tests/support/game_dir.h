@@ -36,6 +36,8 @@ class GameDir {
   void writeAllEffects(int frames = 4410) const;
   void writeText(const std::string& relative, const std::string& text) const;
   void writeBytes(const std::string& relative, const std::vector<std::uint8_t>& bytes) const;
+  // Little-endian 32-bit words, as the game stores its blocks.
+  void writeWords(const std::string& relative, const std::vector<std::int32_t>& words) const;
 
   bool exists(const std::string& relative) const;
   std::vector<std::uint8_t> readBytes(const std::string& relative) const;

@@ -37,7 +37,7 @@ struct StageSnapshot {
   int symbol;
   int timeLeft;
   int flying;
-  std::uint32_t randDrawn;
+  std::uint64_t randDrawn;
   int sceneId;
 };
 

@@ -1,10 +1,18 @@
 #!/usr/bin/env bash
 # Plays the scripted demo (demo.txt) headless through velmorine-run and writes a PNG
 # screenshot of each scene: logo, title, stage select, game, result.
-# Usage: tools/demo/run-demo.sh [OUT_DIR]    (default: build/screenshots; needs a built tree)
+# Usage: tools/demo/run-demo.sh [OUT_DIR]    (needs a built tree)
+# By default the screenshots go to build/screenshots, or, where the build tree is not ours to
+# write (a checkout built by root, played by a user), to ~/.cache/velmorine/screenshots.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/../.." && pwd)"
-out="${1:-$root/build/screenshots}"
+if [[ -n "${1:-}" ]]; then
+  out="$1"
+elif [[ -w "$root/build" ]]; then
+  out="$root/build/screenshots"
+else
+  out="${XDG_CACHE_HOME:-$HOME/.cache}/velmorine/screenshots"
+fi
 tools="$root/build/tools"
 game="$root/build/game"
 for needed in "$tools/velmorine-run" "$tools/velmorine-bmp2png" "$game/image/color.bmp"; do

@@ -176,6 +176,8 @@ bool parseRunOptions(int argc, char** argv, RunOptions& options, std::string& er
       }
     } else if (arg == "--trace") {
       if (!value(options.tracePath)) return false;
+    } else if (arg == "--replay") {
+      if (!value(options.replayPath)) return false;
     } else {
       error = "unknown argument: " + arg;
       return false;

@@ -25,6 +25,7 @@ struct RunOptions {
   std::string dumpDir;
   std::vector<FrameRange> dumpFrames;  // empty: every frame
   std::string tracePath;
+  std::string replayPath;  // a replay file to play first, instead of the logo
   std::vector<InputChange> input;
 };
 

@@ -25,7 +25,7 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: velmorine-run [--frames N] [--input FILE] [--dump DIR [--dump-frames LIST]]\n"
-    "                     [--trace FILE] [--realtime]\n";
+    "                     [--trace FILE] [--replay FILE] [--realtime]\n";
 
 RunOptions options;
 long currentFrame = 1;
@@ -107,10 +107,13 @@ void writeTrace() {
   std::fprintf(traceFile,
                "frame=%ld scene=%d next=%d playState=%d stateCounter=%d symbolShown=%d "
                "slideIn=%d score=%d symbol=%d timeLeft=%d titleCursor=%d logoFrames=%d "
-               "masterVolume=%d flying=%d rand=%u held=%05x soundOn=%d music=%d\n",
+               "masterVolume=%d flying=%d rand=%llu held=%05x soundOn=%d music=%d%s\n",
                currentFrame, runningScene, SceneId, PlayState, StateCounter, symbolShown, slideIn,
                score, symbol, timeLeft, titleCursor, logoFrames, masterVolume, flyingSymbolsInUse(),
-               gameRandDrawn, heldMask(), soundOn, soundOn != 0 ? Mix_PlayingMusic() : 0);
+               static_cast<unsigned long long>(gameRandDrawn), heldMask(), soundOn,
+               soundOn != 0 ? Mix_PlayingMusic() : 0,
+               // Only frames of a replay say so, so that every other trace reads as before.
+               replayPlayback != 0 ? " replay=1" : "");
   if (std::ferror(traceFile)) failOutput(options.tracePath, std::strerror(errno));
 }
 
@@ -131,6 +134,11 @@ int main(int argc, char** argv) {
   std::string error;
   if (!parseRunOptions(argc, argv, options, error)) {
     std::fprintf(stderr, "velmorine-run: %s\n%s", error.c_str(), kUsage);
+    return 2;
+  }
+  // A replay is checked before anything is written, the trace included.
+  if (!options.replayPath.empty() &&
+      prepareReplay("velmorine-run", options.replayPath.c_str()) == 0) {
     return 2;
   }
   // Classic SDL falls back to a text-mode driver without a display; the dummy drivers are

@@ -1,0 +1,258 @@
+// The browser: emscripten's SDL drawing on the page's canvas. The page (web/) keeps the other
+// half: the saves in the browser's storage, unlocking sound, the demo, and what surrounds the game.
+#include <SDL_mixer.h>
+#include <emscripten.h>
+
+#include <cstdio>
+
+#include "shell/platform.h"
+
+// Defined by the page's library (web/library_velmorine.js).
+extern "C" {
+// The raw buttons (bit b for button b) that the page's demo holds in a frame, or -1 without one.
+int velmorine_demo_buttons(int frame);
+void velmorine_frame_presented(int frame);
+// busyMs: how long the game held the thread before its last sleep, or -1 when not yet known.
+void velmorine_frame_ended(int frame, double busyMs);
+// Non-zero while the page wants the game held still (a screenshot of a chosen frame).
+int velmorine_holding();
+void velmorine_file_stored();
+void velmorine_game_ended();
+}
+
+namespace {
+
+const int kStickDeadZone = 12000;
+const int kMaxPads = 4;  // browsers offer at most four gamepad slots
+const uint32_t kHoldPollMs = 50;
+
+// Key codes as the browser's SDL reports them: letters in lower case, arrows and the keypad as
+// their scan codes + 1024, other keys as the browser's own key code (Chrome's '=' and '-' are
+// 187 and 189; Firefox reports 61 and, through the SDL's table, 45).
+const int kScanKey = 1 << 10;
+
+struct KeyBinding {
+  int key;
+  int button;
+};
+
+// Arrows are the stick (two at once make a diagonal); the keypad has the diagonals too.
+const KeyBinding kKeys[] = {
+    {kScanKey | 82, 0},   // up arrow
+    {kScanKey | 80, 2},   // left arrow
+    {kScanKey | 81, 4},   // down arrow
+    {kScanKey | 79, 6},   // right arrow
+    {kScanKey | 96, 0},   // keypad 8
+    {kScanKey | 95, 1},   // keypad 7
+    {kScanKey | 92, 2},   // keypad 4
+    {kScanKey | 89, 3},   // keypad 1
+    {kScanKey | 90, 4},   // keypad 2
+    {kScanKey | 91, 5},   // keypad 3
+    {kScanKey | 94, 6},   // keypad 6
+    {kScanKey | 97, 7},   // keypad 9
+    {13, 8},              // Enter (either)
+    {8, 9},               // Backspace
+    {'l', 10},            // L
+    {'r', 11},            // R
+    {'a', 12},            // A
+    {'b', 13},            // B
+    {'x', 14},            // X
+    {'y', 15},            // Y
+    {187, 16},            // = and + in Chrome
+    {61, 16},             // = in Firefox
+    {43, 16},             // + in Firefox
+    {kScanKey | 87, 16},  // keypad +
+    {189, 17},            // - in Chrome
+    {45, 17},             // - in Firefox
+    {kScanKey | 86, 17},  // keypad -
+    {'c', 18},            // C: the stick press
+};
+const int kKeyCount = sizeof kKeys / sizeof kKeys[0];
+
+bool keyDown[kKeyCount];
+
+// The browser's standard gamepad layout: face buttons by position (south X, east B, west A,
+// north Y, as on the handheld), shoulders L and R, back Select, start Start, stick press, d-pad.
+const int kPadButton[] = {14, 13, 12, 15, 10, 11, -1, -1, 9, 8, 18, -1, 0, 4, 2, 6};
+const int kPadButtons = sizeof kPadButton / sizeof kPadButton[0];
+
+SDL_Joystick* pad = NULL;
+
+long frame = 1;
+long demoFrame = 0;
+int demoButtons = -1;
+bool sleptThisFrame = false;
+double wokeAt = -1;
+double busyMs = -1;
+
+uint32_t webTicks() {
+  return static_cast<uint32_t>(emscripten_get_now());
+}
+
+// The sleep hands the thread back to the browser (ASYNCIFY unwinds the game's stack and resumes
+// it from a timer): only then does the page show the frame, play sound and take input.
+void webSleep(uint32_t ms) {
+  const double start = emscripten_get_now();
+  if (wokeAt >= 0) busyMs = start - wokeAt;
+  emscripten_sleep(ms);
+  while (velmorine_holding() != 0) emscripten_sleep(kHoldPollMs);
+  wokeAt = emscripten_get_now();
+  sleptThisFrame = true;
+}
+
+// A browser shows a gamepad only once one of its buttons was pressed on the page, and may put it
+// in any slot, so the slots are looked at again until one answers.
+void findPad() {
+  if (pad != NULL && SDL_JoystickNumButtons(pad) > 0) return;
+  pad = NULL;
+  for (int i = 0; i < kMaxPads && pad == NULL; ++i) pad = SDL_JoystickOpen(i);
+}
+
+// Every pending event is taken; only keys matter. Escape and leaving the page do not quit: the
+// page stays, and the game ends from its own menu or the chord.
+void webPump() {
+  SDL_Event event;
+  while (SDL_PollEvent(&event)) {
+    if (event.type != SDL_KEYDOWN && event.type != SDL_KEYUP) continue;
+    for (int i = 0; i < kKeyCount; ++i) {
+      if (kKeys[i].key == event.key.keysym.sym) keyDown[i] = event.type == SDL_KEYDOWN;
+    }
+  }
+  findPad();
+}
+
+bool padDirection(int b) {
+  const int axisX = SDL_JoystickNumAxes(pad) > 0 ? SDL_JoystickGetAxis(pad, 0) : 0;
+  const int axisY = SDL_JoystickNumAxes(pad) > 1 ? SDL_JoystickGetAxis(pad, 1) : 0;
+  switch (b) {
+    case 0:
+      return axisY < -kStickDeadZone;
+    case 2:
+      return axisX < -kStickDeadZone;
+    case 4:
+      return axisY > kStickDeadZone;
+    case 6:
+      return axisX > kStickDeadZone;
+    default:
+      return false;
+  }
+}
+
+bool padButton(int b) {
+  if (pad == NULL) return false;
+  if (padDirection(b)) return true;
+  const int count = SDL_JoystickNumButtons(pad);
+  for (int i = 0; i < kPadButtons && i < count; ++i) {
+    if (kPadButton[i] == b && SDL_JoystickGetButton(pad, i) == 1) return true;
+  }
+  return false;
+}
+
+int playerButton(int b) {
+  for (int i = 0; i < kKeyCount; ++i) {
+    if (kKeys[i].button == b && keyDown[i]) return 1;
+  }
+  return padButton(b) ? 1 : 0;
+}
+
+int webButton(int b) {
+  if (demoFrame != frame) {
+    demoButtons = velmorine_demo_buttons(static_cast<int>(frame));
+    demoFrame = frame;
+  }
+  // A demo plays alone: the player's keys wait until it is over.
+  if (demoButtons >= 0) return (demoButtons >> b) & 1;
+  return playerButton(b);
+}
+
+void webPresented() {
+  velmorine_frame_presented(static_cast<int>(frame));
+}
+
+int webFrameEnded() {
+  // A frame that overran its 16 ms did not sleep; the browser still needs the thread once a
+  // frame, or the page would freeze.
+  if (!sleptThisFrame) emscripten_sleep(0);
+  sleptThisFrame = false;
+  velmorine_frame_ended(static_cast<int>(frame), busyMs);
+  ++frame;
+  return 0;
+}
+
+void webRelaunch() {
+  velmorine_game_ended();
+}
+
+// The colour of a BMP's palette entry 0, read from the file: the browser's SDL keeps pictures as
+// RGBA canvases without their palette.
+bool paletteEntryZero(const char* path, Uint8 rgb[3]) {
+  std::FILE* f = std::fopen(path, "rb");
+  if (f == NULL) return false;
+  unsigned char header[30];
+  bool ok = std::fread(header, 1, sizeof header, f) == sizeof header && header[0] == 'B' &&
+            header[1] == 'M';
+  const long infoSize = ok ? header[14] | header[15] << 8 | header[16] << 16 | header[17] << 24 : 0;
+  const int bits = ok ? header[28] | header[29] << 8 : 0;
+  unsigned char bgr[3];
+  ok = ok && bits <= 8 && infoSize >= 12 && std::fseek(f, 14 + infoSize, SEEK_SET) == 0 &&
+       std::fread(bgr, 1, sizeof bgr, f) == sizeof bgr;
+  std::fclose(f);
+  if (!ok) return false;
+  rgb[0] = bgr[2];
+  rgb[1] = bgr[1];
+  rgb[2] = bgr[0];
+  return true;
+}
+
+// The browser's SDL ignores colour keys, so the keyed colour is cleared to transparent once, at
+// load; its blits draw with the canvas's alpha. Pictures of more than 8 bits stay unkeyed.
+void webKeyPicture(SDL_Surface* picture, const char* path) {
+  Uint8 rgb[3];
+  if (!paletteEntryZero(path, rgb)) return;
+  const SDL_PixelFormat* f = picture->format;
+  if (f->BytesPerPixel != 4 || SDL_LockSurface(picture) != 0) return;
+  const Uint32 colourBits = f->Rmask | f->Gmask | f->Bmask;
+  const Uint32 key = SDL_MapRGB(picture->format, rgb[0], rgb[1], rgb[2]) & colourBits;
+  for (int y = 0; y < picture->h; ++y) {
+    Uint32* row =
+        reinterpret_cast<Uint32*>(static_cast<Uint8*>(picture->pixels) + y * picture->pitch);
+    for (int x = 0; x < picture->w; ++x) {
+      if ((row[x] & colourBits) == key) row[x] = 0;
+    }
+  }
+  SDL_UnlockSurface(picture);
+}
+
+// The browser's SDL_mixer has no effect volumes (Mix_VolumeChunk throws); every effect plays at
+// the one shared volume, so the channel's volume does the same. Negative volumes are ignored,
+// as the mixer ignores them.
+void webEffectVolume(int channel, int volume) {
+  if (volume >= 0) Mix_Volume(channel, volume);
+}
+
+void webFileStored(const char*) {
+  velmorine_file_stored();
+}
+
+}  // namespace
+
+// The raw buttons the player holds (bit b for button b), as the last event pump left them; the
+// page's tests read it to check the keys and the gamepad layout.
+extern "C" EMSCRIPTEN_KEEPALIVE int velmorine_player_buttons() {
+  int held = 0;
+  for (int b = 0; b < kRawButtons; ++b) held |= playerButton(b) << b;
+  return held;
+}
+
+void useNativePlatform() {
+  platform.ticks = webTicks;
+  platform.sleep = webSleep;
+  platform.pumpEvents = webPump;
+  platform.rawButton = webButton;
+  platform.framePresented = webPresented;
+  platform.frameEnded = webFrameEnded;
+  platform.relaunchMenu = webRelaunch;
+  platform.keyPicture = webKeyPicture;
+  platform.effectVolume = webEffectVolume;
+  platform.fileStored = webFileStored;
+}

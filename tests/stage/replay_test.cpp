@@ -1,0 +1,364 @@
+// Replays end to end through the runner and the program: a record-setting game is recorded
+// frame by frame, plays back to the same trace and score, stores nothing, and damaged files
+// are refused before anything runs.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <sstream>
+
+#include "support/game_dir.h"
+#include "support/runner.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kReplay = "replay/0/replay_data_j0.dat";
+constexpr int kGameFrames = 1800;
+constexpr int kFrameWords = 20;
+// A replay's stage: 2 start frames, 1800 game frames, 125 result frames (it confirms the
+// result by itself in the 125th), and the leave frame.
+constexpr long kPlaybackFrames = 2 + 1800 + 125 + 1;
+
+// Raw device buttons (the runner takes them by number).
+enum Raw : unsigned {
+  kUpLeft = 1,
+  kRight = 6,
+  kStart = 8,
+  kL = 10,
+  kR = 11,
+  kA = 12,
+  kB = 13,
+  kX = 14,
+  kY = 15,
+  kVolDown = 17,
+};
+
+// An input script: from each frame on, these raw buttons are held.
+using Script = std::map<long, std::vector<unsigned>>;
+
+void press(Script& s, long frame, std::vector<unsigned> buttons, long length = 1) {
+  s[frame] = std::move(buttons);
+  if (s.find(frame + length) == s.end()) s[frame + length] = {};
+}
+
+std::string scriptText(const Script& s) {
+  std::ostringstream out;
+  for (const auto& [frame, buttons] : s) {
+    out << frame << ' ';
+    if (buttons.empty()) out << '-';
+    for (std::size_t i = 0; i < buttons.size(); ++i) out << (i ? "+" : "") << buttons[i];
+    out << '\n';
+  }
+  return out.str();
+}
+
+// The button ids a script holds at `frame`: a diagonal is held as its two neighbours.
+std::vector<int> heldIds(const Script& s, long frame) {
+  std::vector<int> ids(kFrameWords, 0);
+  auto it = s.upper_bound(frame);
+  if (it == s.begin()) return ids;
+  for (unsigned raw : std::prev(it)->second) {
+    if (raw < 8 && raw % 2 == 1) {
+      ids[raw - 1] = 1;
+      ids[(raw + 1) % 8] = 1;
+    } else {
+      ids[raw] = 1;
+    }
+  }
+  return ids;
+}
+
+// Skips the logo (B in frame 2) and starts a new game on the title (B in frame 6): the stage's
+// first frame is frame 8, its first game frame 10.
+Script newGameFromStart() {
+  Script s;
+  press(s, 2, {kB});
+  press(s, 6, {kB});
+  return s;
+}
+
+// Cards called every 24 frames in [from, to), each answered 10 frames later, the answers going
+// round B, Y, X.
+void callAndAnswer(Script& s, long from, long to) {
+  const unsigned answers[] = {kB, kY, kX};
+  int i = 0;
+  for (long f = from; f < to; f += 24) {
+    press(s, f, {kRight}, 2);
+    press(s, f + 10, {answers[i++ % 3]}, 2);
+  }
+}
+
+// The keys of a trace line that a replay reproduces: all but the frame number, the front end's
+// counters, the volume (the player's) and the replay mark.
+bool sameStageFrame(const TraceLine& a, const TraceLine& b, std::string& diff) {
+  for (const char* key :
+       {"scene", "next", "playState", "stateCounter", "symbolShown", "slideIn", "score", "symbol",
+        "timeLeft", "flying", "rand", "held", "soundOn", "music"}) {
+    if (a.at(key) != b.at(key)) {
+      diff =
+          std::string(key) + " " + std::to_string(a.at(key)) + " vs " + std::to_string(b.at(key));
+      return false;
+    }
+  }
+  return true;
+}
+
+// Lines [first, first + count) of a trace against a replay's first `count` lines.
+void expectSameStage(const std::vector<TraceLine>& live, std::size_t first,
+                     const std::vector<TraceLine>& played, std::size_t count) {
+  ASSERT_GE(live.size(), first + count);
+  ASSERT_GE(played.size(), count);
+  for (std::size_t i = 0; i < count; ++i) {
+    std::string diff;
+    ASSERT_TRUE(sameStageFrame(live[first + i], played[i], diff))
+        << "stage frame " << i + 1 << ": " << diff;
+  }
+}
+
+// Index of the first line of the `n`th (1-based) run of the stage scene.
+std::size_t stageStart(const std::vector<TraceLine>& trace, int n) {
+  for (std::size_t i = 0; i < trace.size(); ++i) {
+    if (trace[i].at("scene") == 2 && (i == 0 || trace[i - 1].at("scene") != 2) && --n == 0) {
+      return i;
+    }
+  }
+  return trace.size();
+}
+
+std::map<std::string, std::vector<std::uint8_t>> filesIn(const GameDir& dir) {
+  std::map<std::string, std::vector<std::uint8_t>> files;
+  for (const auto& entry : fs::recursive_directory_iterator(dir.path())) {
+    if (!entry.is_regular_file()) continue;
+    const std::string name = fs::relative(entry.path(), dir.path()).string();
+    if (name == "trace.txt" || name == "input.txt" || name == "runner-stderr.txt") continue;
+    files[name] = dir.readBytes(name);
+  }
+  return files;
+}
+
+// A recording made by hand: cards called and answered now and then, a diagonal, and a volume
+// press of the recorded player; the random position as after `position` numbers.
+std::vector<std::int32_t> handMadeReplay(std::uint64_t position) {
+  std::vector<std::int32_t> words(kGameFrames * kFrameWords, 0);
+  auto hold = [&](int frame, int id) { words[frame * kFrameWords + id] = 1; };
+  for (int f = 20; f < 1700; f += 30) {
+    hold(f, 6);                     // RIGHT calls
+    hold(f + 8, f % 60 ? 13 : 15);  // B or Y answers
+  }
+  hold(900, 0);
+  hold(900, 2);  // up-left, as the controls report it
+  hold(1000, 16);
+  words[19] = static_cast<std::int32_t>(position & 0xFFFFFFFFu);
+  words[39] = static_cast<std::int32_t>(position >> 32);
+  return words;
+}
+
+TEST(Replay, RecordSettingGamesAreRecordedAndPlayBackFrameForFrame) {
+  GameDir dir;
+  // Game A scores plenty; game B, played after it in the same run (the random sequence has
+  // moved on), scores less and so is recorded over it.
+  Script s = newGameFromStart();
+  callAndAnswer(s, 100, 1700);
+  press(s, 1000, {kUpLeft}, 3);
+  press(s, 1290, {kVolDown});
+  press(s, 1900, {kB}, 2);  // result confirmed; the title follows
+  press(s, 1950, {kB});     // a new game: B's stage starts in frame 1952
+  callAndAnswer(s, 2100, 2170);
+  press(s, 2500, {kUpLeft, kA}, 6);
+  press(s, 2600, {kVolDown});
+  press(s, 3850, {kB}, 2);
+  press(s, 3950, {kStart, kL, kR});
+  const RunResult run = runGame(dir.path(), {"--trace", "live.txt"}, scriptText(s));
+  ASSERT_EQ(run.status, 0) << run.stderrText;
+  const std::vector<TraceLine> live = readTrace(dir.file("live.txt"));
+
+  const std::size_t a = stageStart(live, 1);
+  const std::size_t b = stageStart(live, 2);
+  ASSERT_EQ(live[a].at("frame"), 8);
+  ASSERT_EQ(live[b].at("frame"), 1952);
+  const long scoreA = live[b - 1].at("score");
+  const long timeUpB = static_cast<long>(b) + 1801;  // the line of B's last game frame
+  ASSERT_EQ(live[timeUpB].at("playState"), 2);
+  const long scoreB = live[timeUpB].at("score");
+  ASSERT_GT(scoreA, scoreB);
+  ASSERT_GT(scoreB, 0);
+  EXPECT_EQ(dir.readWords("save/config").at(308), scoreB);
+
+  // Game frame f's step reads the buttons sampled at the end of stage frame f + 2.
+  const std::vector<std::int32_t> words = dir.readWords(kReplay);
+  ASSERT_EQ(words.size(), static_cast<std::size_t>(kGameFrames * kFrameWords));
+  const long firstFrameB = live[b].at("frame");
+  int heldFrames = 0;
+  for (int f = 0; f < kGameFrames; ++f) {
+    const std::vector<int> expected = heldIds(s, firstFrameB + f + 1);
+    for (int id = 0; id < 19; ++id) {
+      ASSERT_EQ(words[f * kFrameWords + id], expected[id]) << "game frame " << f << " id " << id;
+    }
+    heldFrames += expected[kRight];
+  }
+  EXPECT_EQ(heldFrames, 6);  // three calls, two frames each
+  // The position where B's stage started: what the title's last frame had drawn.
+  const std::uint64_t position = static_cast<std::uint64_t>(live[b - 1].at("rand"));
+  EXPECT_GT(position, 0u);
+  EXPECT_EQ(static_cast<std::uint32_t>(words[19]), position & 0xFFFFFFFFu);
+  EXPECT_EQ(words[39], 0);
+  for (int f = 2; f < kGameFrames; ++f) EXPECT_EQ(words[f * kFrameWords + 19], 0) << f;
+
+  const std::vector<std::int32_t> config = dir.readWords("save/config");
+  const RunResult play =
+      runGame(dir.path(), {"--replay", kReplay, "--trace", "played.txt", "--frames", "1935"});
+  ASSERT_EQ(play.status, 0) << play.stderrText;
+  const std::vector<TraceLine> played = readTrace(dir.file("played.txt"));
+  ASSERT_EQ(played.size(), 1935u);
+  // From the stage's first frame through 60 frames of the result, as played.
+  expectSameStage(live, b, played, 2 + kGameFrames + 60);
+  EXPECT_EQ(played[kPlaybackFrames - 2].at("score"), scoreB);
+  for (std::size_t i = 0; i < played.size(); ++i) {
+    const bool inReplay = i < static_cast<std::size_t>(kPlaybackFrames);
+    EXPECT_EQ(played[i].at("scene"), inReplay ? 2 : 1) << i;
+    EXPECT_EQ(played[i].count("replay"), inReplay ? 1u : 0u) << i;
+    // The recorded volume press is shown but not obeyed: the volume is the player's.
+    EXPECT_EQ(played[i].at("masterVolume"), config[60]) << i;
+  }
+  EXPECT_EQ(played[kPlaybackFrames - 1].at("playState"), 10);
+  EXPECT_EQ(played[kPlaybackFrames - 1].at("next"), 1);
+}
+
+TEST(Replay, PlaybackChangesNoFileInTheGameDirectory) {
+  GameDir dir;
+  ASSERT_EQ(runGame(dir.path(), {"--frames", "3"}).status, 0);  // a stored settings file
+  dir.writeWords(kReplay, handMadeReplay(12345));
+  dir.writeBytes("save/work.sav", std::vector<std::uint8_t>(4096, 7));
+  dir.writeBytes("save/item_wk.sav", std::vector<std::uint8_t>(4096, 9));
+  const auto before = filesIn(dir);
+
+  const RunResult run = runGame(dir.path(), {"--replay", kReplay, "--trace", "trace.txt",
+                                             "--frames", std::to_string(kPlaybackFrames)});
+  ASSERT_EQ(run.status, 0) << run.stderrText;
+  const std::vector<TraceLine> trace = readTrace(dir.file("trace.txt"));
+  ASSERT_EQ(trace.size(), static_cast<std::size_t>(kPlaybackFrames));
+  EXPECT_EQ(trace.front().at("rand"), 12345 + 160);  // from the position, then 40 decorations
+  EXPECT_GT(trace.back().at("score"), 0);
+  EXPECT_LT(trace.back().at("score"), 99) << "a record it would have beaten, had it counted";
+  EXPECT_EQ(trace.back().at("playState"), 10);  // the leave frame, the last of the replay
+  // Settings, record, play time, work saves and the replay itself are as they were.
+  EXPECT_EQ(filesIn(dir), before);
+}
+
+TEST(Replay, PlayersQuitChordAndVolumeStillWork) {
+  GameDir dir;
+  dir.writeWords(kReplay, handMadeReplay(0));
+  ASSERT_EQ(runGame(dir.path(), {"--frames", "3"}).status, 0);
+  const std::vector<std::int32_t> config = dir.readWords("save/config");
+  const RunResult run = runGame(dir.path(), {"--replay", kReplay, "--trace", "trace.txt"},
+                                "100 VOLDOWN\n101 -\n300 START+L+R\n");
+  ASSERT_EQ(run.status, 0) << run.stderrText;
+  const std::vector<TraceLine> trace = readTrace(dir.file("trace.txt"));
+  ASSERT_EQ(trace.size(), 300u);
+  EXPECT_EQ(trace[98].at("masterVolume"), 128);
+  EXPECT_EQ(trace[99].at("masterVolume"), 118);
+  EXPECT_EQ(trace.back().at("scene"), 2);
+  EXPECT_EQ(trace.back().at("next"), 0);
+  // The volume is stored as any setting is; nothing else changed: no play time, no saves.
+  std::vector<std::int32_t> expected = config;
+  expected[60] = 118;
+  EXPECT_EQ(dir.readWords("save/config"), expected);
+  EXPECT_FALSE(dir.exists("save/work.sav"));
+  EXPECT_EQ(dir.readWords(kReplay), handMadeReplay(0));
+}
+
+TEST(Replay, ZeroFileIsAFreshGameWithNothingPressed) {
+  // Replay files written before games were recorded hold only zeros: a game from the program's
+  // start, as the first game after a start would deal it, in which nothing is pressed.
+  GameDir dir;
+  const RunResult live = runGame(dir.path(), {"--trace", "live.txt", "--frames", "1900"},
+                                 scriptText(newGameFromStart()));
+  ASSERT_EQ(live.status, 0) << live.stderrText;
+  dir.writeWords("zero.dat", std::vector<std::int32_t>(kGameFrames * kFrameWords, 0));
+  const RunResult play = runGame(dir.path(), {"--replay", "zero.dat", "--trace", "played.txt",
+                                              "--frames", std::to_string(kPlaybackFrames + 1)});
+  ASSERT_EQ(play.status, 0) << play.stderrText;
+  const std::vector<TraceLine> livetrace = readTrace(dir.file("live.txt"));
+  const std::vector<TraceLine> played = readTrace(dir.file("played.txt"));
+  expectSameStage(livetrace, stageStart(livetrace, 1), played, 2 + kGameFrames + 60);
+  for (long i = 0; i < kPlaybackFrames; ++i) {
+    EXPECT_EQ(played[i].at("held"), i == kPlaybackFrames - 3 ? 1 << 13 : 0) << i;
+    EXPECT_EQ(played[i].at("symbolShown"), 0) << i;
+  }
+  EXPECT_EQ(played[0].at("rand"), 160);
+  EXPECT_EQ(played[kPlaybackFrames - 2].at("score"), 0);
+  EXPECT_EQ(played.back().at("scene"), 1);
+}
+
+// Runs the game program itself with the given arguments in `dir`; its stderr in `err`.
+int runProgram(const GameDir& dir, const std::string& args, std::string& err) {
+  const std::string command = "cd '" + dir.path() +
+                              "' && SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy '" +
+                              builtGameDir() + "/velmorine' " + args + " 2> err.txt";
+  const int raw = std::system(command.c_str());
+  std::ifstream in(dir.file("err.txt"));
+  std::stringstream text;
+  text << in.rdbuf();
+  err = text.str();
+  fs::remove(dir.file("err.txt"));
+  return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+}
+
+TEST(Replay, DamagedFilesEndBothProgramsWithStatusTwoAndTouchNothing) {
+  struct Case {
+    const char* name;
+    void (*make)(const GameDir&);
+    const char* why;
+  };
+  const Case cases[] = {
+      {"short", [](const GameDir& d) { d.writeBytes("r.dat", std::vector<std::uint8_t>(100)); },
+       "wrong size: 100 bytes"},
+      {"folder", [](const GameDir& d) { fs::create_directory(d.file("r.dat")); },
+       "not a regular file"},
+      {"not 0 or 1",
+       [](const GameDir& d) {
+         std::vector<std::int32_t> words = handMadeReplay(0);
+         words[500 * kFrameWords + 14] = 3;
+         d.writeWords("r.dat", words);
+       },
+       "frame 500, button 14 holds 3"},
+      {"missing", [](const GameDir&) {}, "cannot open it"},
+  };
+  for (const Case& c : cases) {
+    for (bool runner : {true, false}) {
+      GameDir dir;
+      c.make(dir);
+      const auto before = filesIn(dir);
+      const std::string program = runner ? "velmorine-run" : "velmorine";
+      std::string err;
+      int status = 0;
+      if (runner) {
+        const RunResult r = runGame(dir.path(), {"--replay", "r.dat", "--trace", "trace.txt"});
+        status = r.status;
+        err = r.stderrText;
+      } else {
+        status = runProgram(dir, "--replay r.dat", err);
+      }
+      EXPECT_EQ(status, 2) << c.name << " " << program;
+      EXPECT_EQ(err.rfind(program + ": cannot play replay r.dat: ", 0), 0u) << err;
+      EXPECT_NE(err.find(c.why), std::string::npos) << err;
+      EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+      EXPECT_EQ(filesIn(dir), before) << c.name << " " << program;
+      EXPECT_FALSE(dir.exists("trace.txt")) << "nothing may run before the replay is checked";
+    }
+  }
+  GameDir dir;
+  std::string err;
+  EXPECT_EQ(runProgram(dir, "--replay", err), 2);
+  EXPECT_EQ(err, "velmorine: --replay needs a file\n");
+  EXPECT_EQ(runGame(dir.path(), {"--replay"}).status, 2);
+}
+
+}  // namespace

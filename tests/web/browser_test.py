@@ -1,0 +1,362 @@
+#!/usr/bin/env python3
+"""The browser build, played in a headless Chromium from a loopback HTTP server.
+
+1. The page's demo (index.html?demo) plays the headless runner's demo input; the screen of one
+   frame of each scene (logo, title, stage select, game, result) must equal the runner's dump of
+   that frame pixel for pixel, and the game must end on the same frame.
+2. "Play again" reloads the page and starts the game at once; the saves (settings, work saves,
+   replay) come back from IndexedDB byte for byte as the runner wrote them after the same demo.
+3. A click starts the game and unlocks the sound; real key presses and a gamepad in the browser's
+   standard layout reach the game's buttons.
+
+Prints the frame timing measured in the browser. With --screenshot it also writes a picture of
+the page as a player sees it, held on a frame of the game.
+"""
+import argparse
+import base64
+import functools
+import http.server
+import os
+import shutil
+import statistics
+import struct
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+
+from selenium import webdriver
+from selenium.webdriver.chrome.service import Service
+from selenium.webdriver.common.action_chains import ActionChains
+from selenium.webdriver.common.by import By
+from selenium.webdriver.common.keys import Keys
+from selenium.common.exceptions import WebDriverException
+
+SAVED_FILES = ["save/config", "save/work.sav", "save/item_wk.sav", "replay/0/replay_data_j0.dat"]
+CHROMIUM_FLAGS = [
+    "--headless", "--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run",
+    "--disable-background-networking", "--disable-component-update", "--disable-sync",
+    "--window-size=1280,800",
+    "--hide-scrollbars", "--force-device-scale-factor=1",
+]
+
+# Keys pressed in the page and the raw buttons (0-18) they must hold.
+KEY_CASES = [
+    ([Keys.ARROW_UP], [0]), ([Keys.ARROW_LEFT], [2]), ([Keys.ARROW_DOWN], [4]),
+    ([Keys.ARROW_RIGHT], [6]), ([Keys.ARROW_UP, Keys.ARROW_LEFT], [0, 2]),
+    ([Keys.NUMPAD7], [1]), ([Keys.NUMPAD3], [5]), ([Keys.ENTER], [8]), ([Keys.BACKSPACE], [9]),
+    (["l"], [10]), (["r"], [11]), (["a"], [12]), (["b"], [13]), (["x"], [14]), (["y"], [15]),
+    (["="], [16]), (["-"], [17]), (["c"], [18]), ([Keys.ESCAPE], []),
+]
+# Standard-layout gamepad buttons and the raw buttons they must hold.
+PAD_BUTTON_CASES = [
+    (0, [14]), (1, [13]), (2, [12]), (3, [15]), (4, [10]), (5, [11]), (6, []), (8, [9]), (9, [8]),
+    (10, [18]), (12, [0]), (13, [4]), (14, [2]), (15, [6]), (16, []),
+]
+# Left-stick positions (x, y from -1 to 1) and the raw buttons they must hold.
+PAD_STICK_CASES = [((-1, 0), [2]), ((1, 0), [6]), ((0, -1), [0]), ((0, 1), [4]),
+                   ((0.2, -0.2), []), ((0.9, 0.9), [4, 6])]
+
+failures = []
+
+
+def check(ok, message):
+    if not ok:
+        failures.append(message)
+        print("FAIL:", message, flush=True)
+    return ok
+
+
+def parse_trace(path):
+    lines = []
+    with open(path) as f:
+        for line in f:
+            lines.append({k: int(v, 16) if k == "held" else int(v)
+                          for k, v in (item.split("=") for item in line.split())})
+    return lines
+
+
+def scene_frames(trace):
+    """One frame of each scene, chosen as tools/demo/run-demo.sh chooses its screenshots."""
+    picks, logo, title = {}, 0, 0
+    for t in trace:
+        if t["scene"] == 5:
+            logo += 1
+            if logo == 40:
+                picks["logo"] = t["frame"]
+        if t["scene"] == 1:
+            title += 1
+            if title == 30:
+                picks["title"] = t["frame"]
+        if t["scene"] == 6:
+            picks["stage select"] = t["frame"]
+        if (t["scene"] == 2 and t["playState"] == 1 and t["symbolShown"] == 1 and t["slideIn"] <= 6
+                and t["flying"] > 0 and t["score"] >= 10 and "game" not in picks):
+            picks["game"] = t["frame"]
+        if t["scene"] == 2 and t["playState"] == 2:
+            picks["result"] = t["frame"]
+    return picks
+
+
+def native_game_dir(game, into):
+    os.makedirs(into)
+    for sub in ("image", "sound"):
+        shutil.copytree(os.path.join(game, sub), os.path.join(into, sub))
+    os.makedirs(os.path.join(into, "save"))
+    os.makedirs(os.path.join(into, "replay", "0"))
+    return into
+
+
+def run_native(runner, game, demo, work):
+    """The demo through the runner: its trace, the saves it leaves, its dumps of the scenes."""
+    env = dict(os.environ, SDL_VIDEODRIVER="dummy", SDL_AUDIODRIVER="dummy")
+    played = native_game_dir(game, os.path.join(work, "played"))
+    subprocess.run([runner, "--input", demo, "--trace", "trace.txt"], cwd=played, env=env,
+                   check=True)
+    trace = parse_trace(os.path.join(played, "trace.txt"))
+    picks = scene_frames(trace)
+    dumped = native_game_dir(game, os.path.join(work, "dumped"))
+    frames = ",".join(str(f) for f in sorted(picks.values()))
+    subprocess.run([runner, "--input", demo, "--dump", "dumps", "--dump-frames", frames],
+                   cwd=dumped, env=env, check=True)
+    saves = {}
+    for name in SAVED_FILES:
+        path = os.path.join(played, name)
+        saves[name] = open(path, "rb").read() if os.path.exists(path) else None
+    dumps = {scene: os.path.join(dumped, "dumps", "frame-%06d.bmp" % f) for scene, f in picks.items()}
+    return trace, picks, saves, dumps
+
+
+def bmp_rgb(path):
+    """The runner's 8-bit BMP dump as rows of (r, g, b), top row first."""
+    data = open(path, "rb").read()
+    offset, info = struct.unpack_from("<I", data, 10)[0], struct.unpack_from("<I", data, 14)[0]
+    width, height, _, bits = struct.unpack_from("<iiHH", data, 18)
+    assert bits == 8, path
+    palette = [(data[14 + info + 4 * i + 2], data[14 + info + 4 * i + 1], data[14 + info + 4 * i])
+               for i in range((offset - 14 - info) // 4)]
+    stride = (width + 3) & ~3
+    rows = []
+    for y in range(abs(height)):
+        row = y if height < 0 else abs(height) - 1 - y
+        start = offset + row * stride
+        rows.append([palette[p] for p in data[start:start + width]])
+    return width, abs(height), rows
+
+
+def differing_pixels(bmp_path, rgba_base64):
+    width, height, rows = bmp_rgb(bmp_path)
+    rgba = base64.b64decode(rgba_base64)
+    if len(rgba) != width * height * 4:
+        return width * height
+    diff = 0
+    for y in range(height):
+        for x in range(width):
+            i = (y * width + x) * 4
+            if tuple(rgba[i:i + 3]) != rows[y][x] or rgba[i + 3] != 255:
+                diff += 1
+    return diff
+
+
+class QuietHandler(http.server.SimpleHTTPRequestHandler):
+    def log_message(self, *args):
+        pass
+
+
+def serve(site):
+    server = http.server.ThreadingHTTPServer(
+        ("127.0.0.1", 0), functools.partial(QuietHandler, directory=site))
+    threading.Thread(target=server.serve_forever, daemon=True).start()
+    return server
+
+
+def open_browser(profile):
+    options = webdriver.ChromeOptions()
+    options.binary_location = "/usr/bin/chromium"
+    for flag in CHROMIUM_FLAGS + ["--user-data-dir=" + profile]:
+        options.add_argument(flag)
+    return webdriver.Chrome(service=Service("/usr/bin/chromedriver"), options=options)
+
+
+def wait_for(driver, script, timeout, what):
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        try:
+            value = driver.execute_script(script)
+        except WebDriverException:  # the page is being replaced
+            value = None
+        if value:
+            return value
+        time.sleep(0.05)
+    raise TimeoutError("timed out waiting for " + what)
+
+
+def wait_phase(driver, phases, timeout):
+    return wait_for(driver, "const p = window.velmorine && velmorine.phase; return %s.includes(p) && p"
+                    % list(phases), timeout, "the page to be " + " or ".join(phases))
+
+
+READ_FILE = """
+const bytes = Module.saves.read(arguments[0]);
+if (!bytes) return null;
+let text = '';
+for (let i = 0; i < bytes.length; i += 0x8000) text += String.fromCharCode.apply(null, bytes.subarray(i, i + 0x8000));
+return btoa(text);
+"""
+
+FAKE_PAD = """
+window.testPad = {id: 'test pad (standard)', index: 0, connected: true, mapping: 'standard',
+  timestamp: 0, axes: [0, 0, 0, 0],
+  buttons: Array.from({length: 17}, () => ({pressed: false, touched: false, value: 0}))};
+navigator.getGamepads = () => [window.testPad, null, null, null];
+"""
+
+
+def bits(buttons):
+    return sum(1 << b for b in buttons)
+
+
+def player_buttons_become(driver, expected, what):
+    try:
+        wait_for(driver, "return Module._velmorine_player_buttons() === %d" % expected, 5, what)
+        return True
+    except TimeoutError:
+        got = driver.execute_script("return Module._velmorine_player_buttons()")
+        return check(False, "%s: raw buttons %#x, expected %#x" % (what, got, expected))
+
+
+def check_demo(driver, base, picks, dumps, trace):
+    frames = ",".join(str(f) for f in sorted(picks.values()))
+    driver.get(base + "/index.html?demo&capture=" + frames)
+    # The title's music, decoded by the browser, starts about a second in.
+    wait_for(driver, "return Module.soundState && Module.soundState().music", 120, "the title's music")
+    phase = wait_phase(driver, ["ended", "failed"], 600)
+    check(phase == "ended", "the demo did not end as the game's quit: " + phase)
+    state = driver.execute_script("return velmorine")
+    check(state["frame"] == trace[-1]["frame"],
+          "the browser ended after frame %d, the runner after %d" % (state["frame"], trace[-1]["frame"]))
+    for scene, frame in sorted(picks.items(), key=lambda p: p[1]):
+        shot = state["captures"].get(str(frame))
+        if not check(shot is not None, "no screen kept of frame %d (%s)" % (frame, scene)):
+            continue
+        diff = differing_pixels(dumps[scene], shot)
+        check(diff == 0, "%s (frame %d): %d of 76800 pixels differ from the runner's" % (scene, frame, diff))
+        print("  %-12s frame %4d: %d pixels differ" % (scene, frame, diff), flush=True)
+    check(driver.find_element(By.ID, "ended").is_displayed(), "the end of the game is not shown")
+    driver.execute_async_script("Module.saves.settled(arguments[arguments.length - 1])")
+    return state
+
+
+def check_saves_after_reload(driver, saves):
+    """Play again reloads the page and starts the program anew, without the start cover."""
+    driver.find_element(By.ID, "again").click()
+    wait_phase(driver, ["running"], 120)
+    check(not driver.find_element(By.ID, "start").is_displayed(), "play again shows the start cover")
+    for name, expected in saves.items():
+        got = driver.execute_script(READ_FILE, "/" + name)
+        got = base64.b64decode(got) if got is not None else None
+        check(got == expected, "%s after a reload: %s bytes, the runner wrote %s" % (
+            name, None if got is None else len(got), None if expected is None else len(expected)))
+        print("  %-28s %s" % (name, "same" if got == expected else "DIFFERENT"), flush=True)
+
+
+def check_controls(driver, base):
+    driver.get(base + "/index.html")
+    wait_phase(driver, ["ready"], 120)
+    driver.find_element(By.ID, "start").click()
+    wait_phase(driver, ["running"], 30)
+    # The click that started the game lets the page sound.
+    wait_for(driver, "return Module.soundState().context === 'running'", 30, "the sound unlocked")
+    for keys, expected in KEY_CASES:
+        what = "keys " + "+".join(repr(k) for k in keys)
+        press = ActionChains(driver)
+        for k in keys:
+            press.key_down(k)
+        press.perform()
+        player_buttons_become(driver, bits(expected), what + " held")
+        release = ActionChains(driver)
+        for k in keys:
+            release.key_up(k)
+        release.perform()
+        player_buttons_become(driver, 0, what + " let go")
+    check(driver.execute_script("return velmorine.phase") == "running", "Escape ended the game")
+    driver.execute_script(FAKE_PAD)
+    for button, expected in PAD_BUTTON_CASES:
+        driver.execute_script("testPad.buttons[%d].pressed = true; testPad.timestamp++" % button)
+        player_buttons_become(driver, bits(expected), "gamepad button %d held" % button)
+        driver.execute_script("testPad.buttons[%d].pressed = false; testPad.timestamp++" % button)
+        player_buttons_become(driver, 0, "gamepad button %d let go" % button)
+    for (x, y), expected in PAD_STICK_CASES:
+        driver.execute_script("testPad.axes[0] = %s; testPad.axes[1] = %s" % (x, y))
+        player_buttons_become(driver, bits(expected), "left stick at %s, %s" % (x, y))
+    driver.execute_script("testPad.axes[0] = 0; testPad.axes[1] = 0")
+
+
+def take_screenshot(driver, base, frame, path):
+    # A laptop's window: room for the screen three times enlarged beside the controls.
+    driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride",
+                           {"width": 1440, "height": 900, "deviceScaleFactor": 1, "mobile": False})
+    driver.get(base + "/index.html?demo&hold=%d" % frame)
+    wait_for(driver, "return window.velmorine && velmorine.held", 300, "the game held on frame %d" % frame)
+    driver.save_screenshot(path)
+    driver.execute_script("velmorine.release()")
+    print("  the page as a player sees it: " + path, flush=True)
+
+
+def report_timing(state):
+    intervals, busy = state["intervals"], state["busy"]
+    if not intervals or not busy:
+        return
+    q = lambda xs, p: sorted(xs)[min(len(xs) - 1, int(p * len(xs)))]
+    print("Frame timing in the browser over %d frames: interval median %.1f ms, 95th percentile "
+          "%.1f ms, longest %.1f ms; the game held the thread %.2f ms a frame (median, 95th "
+          "percentile %.2f ms)" % (len(intervals), statistics.median(intervals), q(intervals, 0.95),
+                                   max(intervals), statistics.median(busy), q(busy, 0.95)), flush=True)
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
+    parser.add_argument("--site", required=True, help="the browser build (build-web/site)")
+    parser.add_argument("--runner", required=True, help="velmorine-run of the native build")
+    parser.add_argument("--game", required=True, help="the native build's game directory")
+    parser.add_argument("--demo", required=True, help="the demo input (tools/demo/demo.txt)")
+    parser.add_argument("--screenshot", help="also write a screenshot of the page here (PNG)")
+    args = parser.parse_args()
+    for name in ("site", "runner", "game", "demo", "screenshot"):
+        if getattr(args, name):
+            setattr(args, name, os.path.abspath(getattr(args, name)))
+
+    work = tempfile.mkdtemp(prefix="velmorine-web-")
+    server = serve(args.site)
+    driver = None
+    try:
+        trace, picks, saves, dumps = run_native(args.runner, args.game, args.demo, work)
+        print("Runner: %d frames; scene frames %s" % (trace[-1]["frame"], picks), flush=True)
+        check(len(picks) == 5, "the demo did not show all five scenes: %s" % picks)
+        driver = open_browser(os.path.join(work, "profile"))
+        base = "http://127.0.0.1:%d" % server.server_address[1]
+        print("Demo in the browser:", flush=True)
+        state = check_demo(driver, base, picks, dumps, trace)
+        print("Saves after a reload:", flush=True)
+        check_saves_after_reload(driver, saves)
+        print("Keys and gamepad:", flush=True)
+        check_controls(driver, base)
+        print("  %d key and %d gamepad cases" % (len(KEY_CASES), len(PAD_BUTTON_CASES) + len(PAD_STICK_CASES)))
+        report_timing(state)
+        if args.screenshot:
+            take_screenshot(driver, base, picks["game"], args.screenshot)
+    finally:
+        if driver is not None:
+            driver.quit()
+        server.shutdown()
+        shutil.rmtree(work, ignore_errors=True)
+    if failures:
+        print("%d check(s) failed" % len(failures))
+        return 1
+    print("The browser build plays as the runner does.")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,117 @@
+// The page's side of the browser platform (src/shell/platform_web.cpp): the saves kept in the
+// browser's IndexedDB, sound unlocked by the player, and the calls that hand frames, the demo and
+// the end of the game over to the page's hooks (Module.page, set by page.js). Without a page
+// every hook is a no-op and the game simply plays.
+mergeInto(LibraryManager.library, {
+  $VelmorineSaves__deps: ['$FS', '$IDBFS'],
+  $VelmorineSaves__postset: 'addOnPreRun(VelmorineSaves.mount);' +
+      'Module["saves"] = {settled: VelmorineSaves.settled, read: VelmorineSaves.read};',
+  $VelmorineSaves: {
+    // The folders the game writes into; its pictures and sounds come packed with the page.
+    dirs: ['/save', '/replay'],
+    syncing: false,
+    again: false,
+    waiting: [],
+
+    // Before the game starts: the saved files come back from IndexedDB into the folders.
+    mount: function() {
+      VelmorineSaves.dirs.forEach(function(dir) {
+        FS.mkdir(dir);
+        FS.mount(IDBFS, {}, dir);
+      });
+      addRunDependency('velmorine-saves');
+      FS.syncfs(true, function(error) {
+        // Without IndexedDB (a private window, a file: page) the game runs and forgets.
+        if (error) err('Velmorine: saved files could not be loaded: ' + error);
+        // The replay folder of the only stage, as the game directory has it.
+        if (!FS.analyzePath('/replay/0').exists) FS.mkdir('/replay/0');
+        removeRunDependency('velmorine-saves');
+      });
+    },
+
+    // After every store: the folders go back to IndexedDB. Stores come in bursts (a stage end
+    // writes four files), so one copy runs at a time and a store meanwhile asks for another.
+    store: function() {
+      if (VelmorineSaves.syncing) {
+        VelmorineSaves.again = true;
+        return;
+      }
+      VelmorineSaves.syncing = true;
+      FS.syncfs(false, function(error) {
+        if (error) err('Velmorine: saved files could not be kept: ' + error);
+        VelmorineSaves.syncing = false;
+        if (VelmorineSaves.again) {
+          VelmorineSaves.again = false;
+          VelmorineSaves.store();
+          return;
+        }
+        var waiting = VelmorineSaves.waiting;
+        VelmorineSaves.waiting = [];
+        waiting.forEach(function(callback) { callback(); });
+      });
+    },
+
+    // Calls back once every store so far has reached IndexedDB.
+    settled: function(callback) {
+      if (VelmorineSaves.syncing) VelmorineSaves.waiting.push(callback);
+      else callback();
+    },
+
+    // A saved file's bytes, or null when there is none.
+    read: function(path) {
+      return FS.analyzePath(path).exists ? FS.readFile(path) : null;
+    }
+  },
+
+  // Browsers start sound only from a click or a key; the page calls this on every one of them
+  // until the sound runs, not just the first.
+  $VelmorineSound__deps: ['$SDL'],
+  $VelmorineSound__postset: 'Module["resumeSound"] = VelmorineSound.resume;' +
+      'Module["soundState"] = VelmorineSound.state;',
+  $VelmorineSound: {
+    resume: function() {
+      var context = SDL.audioContext;
+      if (context && context.state === 'suspended') context.resume();
+    },
+    // Whether the browser lets the page sound (running) and a decoded piece of music is playing.
+    state: function() {
+      var music = SDL.music.audio;
+      return {
+        context: SDL.audioContext ? SDL.audioContext.state : 'none',
+        music: !!(music && !music.paused && music.webAudioNode)
+      };
+    }
+  },
+
+  velmorine_demo_buttons: function(frame) {
+    var page = Module['page'];
+    return page && page.demoButtons ? page.demoButtons(frame) : -1;
+  },
+
+  // Comes with every build, and so brings the page's sound unlock along.
+  velmorine_frame_presented__deps: ['$VelmorineSound'],
+  velmorine_frame_presented: function(frame) {
+    var page = Module['page'];
+    if (page && page.framePresented) page.framePresented(frame);
+  },
+
+  velmorine_frame_ended: function(frame, busyMs) {
+    var page = Module['page'];
+    if (page && page.frameEnded) page.frameEnded(frame, busyMs);
+  },
+
+  velmorine_holding: function() {
+    var page = Module['page'];
+    return page && page.holding && page.holding() ? 1 : 0;
+  },
+
+  velmorine_file_stored__deps: ['$VelmorineSaves'],
+  velmorine_file_stored: function() {
+    VelmorineSaves.store();
+  },
+
+  velmorine_game_ended: function() {
+    var page = Module['page'];
+    if (page && page.gameEnded) page.gameEnded();
+  }
+});
