@@ -20,6 +20,18 @@ extern "C" int fsync(int) {
   return 0;
 }
 
+namespace {
+
+std::string scratchDir;
+
+// A normal end takes the folder away; after a crash it stays for a look.
+void removeScratchGameDir() {
+  std::error_code ec;
+  fs::remove_all(scratchDir, ec);
+}
+
+}  // namespace
+
 void enterScratchGameDir() {
   // Every input is written to a file: in memory, where there is such a folder, not on a disk.
   const fs::path base =
@@ -31,6 +43,8 @@ void enterScratchGameDir() {
   fs::create_directory_symlink(fs::path(VELMORINE_GAME_DIR) / "image", fs::path(dir) / "image");
   fs::create_directory_symlink(fs::path(VELMORINE_GAME_DIR) / "sound", fs::path(dir) / "sound");
   if (chdir(dir.c_str()) != 0) std::abort();
+  scratchDir = dir;
+  std::atexit(removeScratchGameDir);
 }
 
 void openFuzzScreen() {
