@@ -108,7 +108,8 @@ int openRegularFile(const char* path, long* size) {
     return -1;
   }
   // Reads of a regular file never block anyway; the flag goes so nothing else sees it.
-  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  const int flags = fcntl(fd, F_GETFL);
+  if (flags != -1) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
   if (size != NULL) *size = static_cast<long>(info.st_size);
   return fd;
 }
