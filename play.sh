@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Builds the game and starts it in a window (--replay FILE plays a replay first, any other
-# argument asks for full screen); without a display it plays the scripted demo headless and
+# Builds the game and starts it in a window (arguments go to the game: ./play.sh --help, or
+# --replay FILE to watch a replay); without a display it plays the scripted demo headless and
 # writes a screenshot of each scene.
 set -euo pipefail
 cd "$(dirname "$0")"

@@ -7,14 +7,17 @@
 set -euo pipefail
 
 # Building and playing: compiler and build tools, SDL 1.2 and SDL_mixer 1.2, the Vorbis encoder
-# for the generated music, zlib for the demo's screenshots.
+# for the generated music, zlib for the demo's screenshots and the icons.
 play_packages=(g++ cmake ninja-build pkg-config libsdl1.2-compat-dev libsdl-mixer1.2-dev
   libvorbis-dev zlib1g-dev)
 # The browser build (tools/web/serve.sh): Debian's emscripten, with its own SDL 1.2.
 web_packages=(emscripten)
-# Only the tests; the browser test plays the browser build in a headless Chromium; clang with its
-# sanitizer and libFuzzer runtimes, and llvm's symbolizer for their reports, make the attack build.
-test_packages=(libgtest-dev chromium chromium-driver python3-selenium clang libclang-rt-14-dev llvm)
+# Only the tests: the browser test plays the browser build in a headless Chromium; the install
+# checks use Debian's validators for the launcher and the AppStream file, and dpkg-shlibdeps
+# (dpkg-dev), with which CPack names the .deb's library dependencies; clang with its sanitizer
+# and libFuzzer runtimes, and llvm's symbolizer for their reports, make the attack build.
+test_packages=(libgtest-dev chromium chromium-driver python3-selenium desktop-file-utils appstream
+  dpkg-dev clang libclang-rt-14-dev llvm)
 
 list=0 web=0 tests=0
 for arg in "$@"; do

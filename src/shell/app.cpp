@@ -96,8 +96,7 @@ void shutDown() {
   platform.relaunchMenu();
 }
 
-int openScreen(int fullScreen) {
-  const Uint32 flags = fullScreen != 0 ? SDL_FULLSCREEN : 0;
+int openScreen(uint32_t flags) {
   drawTarget = SDL_SetVideoMode(kScreenWidth, kScreenHeight, 8, flags);
   if (drawTarget == NULL) return -1;
   // The whole screen, as (0, 0, 320, 240) would be: the browser's SDL clips blits at the top and
@@ -129,7 +128,11 @@ int runProgram(int argc, char** argv) {
     std::fprintf(stderr, "Couldn't initialize SDL: %s\n", SDL_GetError());
     return 1;
   }
-  if (openScreen(screenArgs > 0) != 0) {
+  // Any argument but a replay asks for full screen (the handheld always has it), unless the
+  // platform has its own say.
+  Uint32 flags = screenArgs > 0 || platform.alwaysFullScreen != 0 ? SDL_FULLSCREEN : 0;
+  if (platform.prepareScreen != NULL) flags = platform.prepareScreen(argc);
+  if (openScreen(flags) != 0) {
     std::fprintf(stderr, "Couldn't set video mode: %s\n", SDL_GetError());
     SDL_Quit();
     return 1;

@@ -1,8 +1,13 @@
-// Program entry: the native platform, then the game.
+// Program entry: the game's directory, the native platform and its options, then the game.
 #include "shell/app.h"
 #include "shell/platform.h"
 
 int main(int argc, char** argv) {
+  enterGameDirectory(argc > 0 ? argv[0] : NULL);
   useNativePlatform();
+  if (platform.readCommandLine != NULL) {
+    const int status = platform.readCommandLine(argc, argv);
+    if (status >= 0) return status;
+  }
   return runProgram(argc, argv);
 }

@@ -25,5 +25,9 @@ void stayHere() {}
 
 }  // namespace
 
-Platform platform = {sdlTicks, sdlSleep, pumpOneEvent, noButton, NULL,
-                     NULL,     stayHere, NULL,         NULL,     NULL};
+Platform platform = {sdlTicks, sdlSleep, pumpOneEvent, noButton, NULL, NULL, stayHere,
+                     NULL,     NULL,     NULL,         NULL,     NULL, NULL, 0};
+
+const char* dataPath(const char* name) {
+  return platform.dataFile != NULL ? platform.dataFile(name) : name;
+}

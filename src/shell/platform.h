@@ -22,6 +22,15 @@ struct Platform {
   int (*frameEnded)();
   // Hands the device back to its menu program; returns only if that failed or is not wanted.
   void (*relaunchMenu)();
+  // Before anything opens: the program's own options. Returns -1 to start the game, or the exit
+  // status to end with at once (help, version, a bad option). NULL: no options of its own.
+  int (*readCommandLine)(int argc, char** argv);
+  // After SDL_Init, right before the screen opens: the video mode flags (the hook may also size
+  // the window and give it an icon). NULL: any argument asks for full screen.
+  uint32_t (*prepareScreen)(int argc);
+  // Where a picture or sound the game names ("image/...", "sound/...") is read from. NULL: the
+  // name as it stands, relative to the working directory.
+  const char* (*dataFile)(const char* name);
 
   // Stand-ins for SDL calls that the machine's SDL lacks; NULL where its own SDL does the job.
   // A keyed picture just loaded (a BMP at path): the platform makes its palette entry 0
@@ -33,12 +42,23 @@ struct Platform {
   // After a file was stored whole: lets the machine keep it where it keeps files (a browser
   // copies it to its own storage).
   void (*fileStored)(const char* path);
+
+  // Non-zero: the screen is always full (the handheld's menu passes no arguments); otherwise
+  // any command-line argument asks for it.
+  int alwaysFullScreen;
 };
 
 extern Platform platform;
 
 // The platform this build runs on by itself (desktop or handheld); installed by main().
 void useNativePlatform();
+
+// The file to open for a picture or sound the game names: the platform's choice, or the name.
+const char* dataPath(const char* name);
+
+// Called by main() before anything is loaded, with argv[0] (or NULL): every file the game uses
+// is relative to the working directory, which the native platform may set here.
+void enterGameDirectory(const char* argv0);
 
 // The joystick that input opened (device 0), or none; the platforms read buttons from it.
 SDL_Joystick* joystickHandle();

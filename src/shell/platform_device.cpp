@@ -1,9 +1,23 @@
-// The handheld: buttons from the GP2X joystick, SDL's clock, and the device menu at exit.
+// The handheld: buttons from the GP2X joystick, SDL's clock, always the full screen, its own
+// directory as the working one, a quit request honoured, and the device menu at exit.
+#include "shell/platform_device.h"
+
 #include <unistd.h>
 
+#include "shell/app.h"
 #include "shell/platform.h"
 
+const char* handheldMenuDir = "/usr/gp2x";
+const char* handheldMenu = "/usr/gp2x/gp2xmenu";
+
 namespace {
+
+// Longer than any path on the device's SD card; a longer one counts as unknown.
+const int kPathBytes = 1024;
+
+// SDL_QUIT was seen: the firmware, or SIGTERM (which SDL turns into that event), wants the game
+// to end, and it ends as the quit chord ends it, settings stored.
+bool quitRequested = false;
 
 uint32_t deviceTicks() {
   return SDL_GetTicks();
@@ -13,10 +27,14 @@ void deviceSleep(uint32_t ms) {
   SDL_Delay(ms);
 }
 
-// One event is taken and dropped: the pump keeps the joystick's button states current.
+// Every waiting event is taken, not just one: the pump keeps the joystick's button states
+// current either way, but a queue left to fill up with button events would make SDL drop the
+// quit request.
 void devicePump() {
   SDL_Event event;
-  SDL_PollEvent(&event);
+  while (SDL_PollEvent(&event)) {
+    if (event.type == SDL_QUIT) quitRequested = true;
+  }
 }
 
 int deviceButton(int b) {
@@ -24,21 +42,63 @@ int deviceButton(int b) {
   return joy != NULL && SDL_JoystickGetButton(joy, b) == 1 ? 1 : 0;
 }
 
+int deviceFrameEnded() {
+  if (!quitRequested) return 0;
+  SceneId = kSceneQuit;
+  return 1;
+}
+
 void deviceRelaunch() {
-  if (chdir("/usr/gp2x") != 0) {
+  if (chdir(handheldMenuDir) != 0) {
     // The menu may still start from an absolute path; nothing to report on a handheld.
   }
-  execl("/usr/gp2x/gp2xmenu", "/usr/gp2x/gp2xmenu", static_cast<char*>(NULL));
+  execl(handheldMenu, handheldMenu, static_cast<char*>(NULL));
 }
 
 }  // namespace
 
+int directoryOf(const char* path, char* dir, int size) {
+  if (path == NULL) return -1;
+  int slash = -1;
+  for (int i = 0; path[i] != '\0'; ++i) {
+    if (path[i] == '/') slash = i;
+  }
+  if (slash < 0) return -1;
+  // A program at the root keeps its one slash.
+  const int length = slash == 0 ? 1 : slash;
+  if (length + 1 > size) return -1;
+  for (int i = 0; i < length; ++i) dir[i] = path[i];
+  dir[length] = '\0';
+  return 0;
+}
+
+int enterDirectoryOf(const char* programPath) {
+  char dir[kPathBytes];
+  if (directoryOf(programPath, dir, kPathBytes) != 0) return -1;
+  return chdir(dir) == 0 ? 0 : -1;
+}
+
+void enterGameDirectory(const char* argv0) {
+  // The menu starts games from its own directory, and a player may start it from a shell
+  // anywhere: the program's own file says where its pictures, sounds and saves are. argv[0]
+  // serves when /proc is not there; a bare name (found on PATH) leaves the directory as it is.
+  char exe[kPathBytes];
+  const ssize_t length = readlink("/proc/self/exe", exe, kPathBytes);
+  if (length > 0 && length < kPathBytes) {
+    exe[length] = '\0';
+    if (enterDirectoryOf(exe) == 0) return;
+  }
+  enterDirectoryOf(argv0);
+}
+
 void useNativePlatform() {
+  quitRequested = false;
   platform.ticks = deviceTicks;
   platform.sleep = deviceSleep;
   platform.pumpEvents = devicePump;
   platform.rawButton = deviceButton;
   platform.framePresented = NULL;
-  platform.frameEnded = NULL;
+  platform.frameEnded = deviceFrameEnded;
   platform.relaunchMenu = deviceRelaunch;
+  platform.alwaysFullScreen = 1;
 }

@@ -244,6 +244,10 @@ extern "C" EMSCRIPTEN_KEEPALIVE int velmorine_player_buttons() {
   return held;
 }
 
+// The page's pictures, sounds and saves sit at the root of emscripten's file system, where the
+// program starts: the directory stays.
+void enterGameDirectory(const char*) {}
+
 void useNativePlatform() {
   platform.ticks = webTicks;
   platform.sleep = webSleep;

@@ -29,6 +29,7 @@ inline const std::vector<PictureLayout>& pictureSpecs() {
       {"image/player/ri0.bmp", 256, 288, false},
       {"image/player/clear.bmp", 320, 240, true},
       {"image/sys/fonts2.bmp", 100, 8, false},
+      {"image/icon.bmp", 64, 64, false},  // the desktop window's icon
   };
   return specs;
 }

@@ -206,6 +206,9 @@ TEST_P(Music, IsAStereo44100HzVorbisLoopThatJoinsWithoutAJump) {
   const ogg_int64_t frames = ov_pcm_total(&vf, -1);
   EXPECT_GT(frames, 8 * 44100) << "a loop long enough not to grate";
   EXPECT_LT(frames, 30 * 44100) << "a loop short enough to keep the build quick";
+  // An odd length never ends on the edge of a power-of-two mixing buffer the first time round,
+  // where the mixer would leave a buffer of silence before the next loop.
+  EXPECT_EQ(frames % 2, 1) << "a loop of " << frames << " frames";
   // Decode it all; the last sample frame must lead smoothly into the first.
   std::vector<std::int16_t> pcm;
   char buffer[8192];

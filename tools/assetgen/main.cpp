@@ -1,5 +1,5 @@
 // velmorine-assetgen: writes every picture, music loop and effect of the game into a game
-// directory, the same bytes on every run.
+// directory, or the desktop icons into an icon folder, the same bytes on every run.
 #include <cstdio>
 #include <exception>
 #include <filesystem>
@@ -7,6 +7,7 @@
 
 #include "art.h"
 #include "audio.h"
+#include "icons.h"
 
 namespace fs = std::filesystem;
 
@@ -27,6 +28,7 @@ void writeImages(const fs::path& dir) {
       {"image/player/ri0.bmp", characterSheet},
       {"image/player/clear.bmp", resultScreen},
       {"image/sys/fonts2.bmp", digitSheet},
+      {"image/icon.bmp", windowIcon},
   };
   for (const auto& p : pictures) {
     const fs::path out = dir / p.path;
@@ -38,18 +40,25 @@ void writeImages(const fs::path& dir) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const std::string usage = "usage: velmorine-assetgen GAME_DIR [images|sounds]\n";
+  const std::string usage =
+      "usage: velmorine-assetgen GAME_DIR [images|sounds]\n"
+      "       velmorine-assetgen ICON_DIR icons\n";
   if (argc < 2 || argc > 3) {
     std::fputs(usage.c_str(), stderr);
     return 2;
   }
   const std::string only = argc == 3 ? argv[2] : "";
-  if (!only.empty() && only != "images" && only != "sounds") {
+  if (!only.empty() && only != "images" && only != "sounds" && only != "icons") {
     std::fputs(usage.c_str(), stderr);
     return 2;
   }
   try {
     const fs::path dir = argv[1];
+    // The launcher icons belong to an installed game, not to its game directory.
+    if (only == "icons") {
+      writeIcons(dir);
+      return 0;
+    }
     if (only != "sounds") writeImages(dir);
     if (only != "images") writeSounds(dir);
   } catch (const std::exception& e) {

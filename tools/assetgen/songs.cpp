@@ -316,7 +316,14 @@ RenderedSong renderSong(int index) {
     return step * stepFrames + (step % 2 == 1 ? std::lround(song.swing * stepFrames) : 0L);
   };
 
-  RenderedSong out{song.file, song.title, LoopBuffer(static_cast<std::size_t>(steps * stepFrames))};
+  // SDL_mixer 1.2 carries a looping track on inside the same mixing buffer only when the track
+  // ends part-way through it; a track that ends exactly on a buffer's edge is followed by one
+  // whole buffer of silence. Mixing buffers are powers of two (128 frames on the handheld, 1024
+  // on a desktop) and 8 or 16 bars are a multiple of 128 steps, so the loop gets one frame more
+  // when it is even: an odd loop's end falls inside a buffer for as many loops in a row as the
+  // buffer has frames.
+  const std::size_t loopFrames = static_cast<std::size_t>(steps * stepFrames) | 1u;
+  RenderedSong out{song.file, song.title, LoopBuffer(loopFrames)};
   LoopBuffer& mix = out.audio;
   LoopBuffer leadBus(mix.frames());
   NoiseSource noise(0x5eed0000u + static_cast<std::uint32_t>(index));

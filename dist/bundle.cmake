@@ -1,0 +1,40 @@
+# Packs the SD-card folder: velmorine.gpe, the program, image/, sound/, an empty save/ and
+# replay/0/, README.txt. Run by the bundle target (dist/CMakeLists.txt) with PROGRAM, ASSETS,
+# HANDHELD, STRIP (may be empty), WORK and ZIP set.
+foreach(picture color.bmp a_logo.bmp title/title1.bmp)
+  if(NOT EXISTS ${ASSETS}/image/${picture})
+    message(FATAL_ERROR "No pictures in ${ASSETS}: set VELMORINE_BUNDLE_ASSETS to a game "
+      "directory that has them (a host build's build/game)")
+  endif()
+endforeach()
+
+set(folder ${WORK}/velmorine)
+file(REMOVE_RECURSE ${WORK})
+file(MAKE_DIRECTORY ${folder}/save ${folder}/replay/0)
+file(COPY ${ASSETS}/image ${ASSETS}/sound DESTINATION ${folder})
+file(COPY ${HANDHELD}/velmorine.gpe ${HANDHELD}/README.txt DESTINATION ${folder})
+file(COPY ${PROGRAM} DESTINATION ${folder})
+get_filename_component(program_name ${PROGRAM} NAME)
+if(NOT program_name STREQUAL "velmorine")
+  file(RENAME ${folder}/${program_name} ${folder}/velmorine)
+endif()
+if(STRIP)
+  execute_process(COMMAND ${STRIP} ${folder}/velmorine RESULT_VARIABLE stripped)
+  if(NOT stripped EQUAL 0)
+    message(FATAL_ERROR "${STRIP} failed on the program")
+  endif()
+endif()
+
+# Named one by one in a fixed order with a fixed date. (The zip still records each file's access
+# and change times, so two packs of the same folder differ in those bytes.)
+file(GLOB_RECURSE entries RELATIVE ${WORK} ${folder}/*)
+list(APPEND entries velmorine/save velmorine/replay/0)
+list(SORT entries)
+file(REMOVE ${ZIP})
+execute_process(
+  COMMAND ${CMAKE_COMMAND} -E tar cf ${ZIP} --format=zip "--mtime=2000-01-01 00:00:00 UTC" ${entries}
+  WORKING_DIRECTORY ${WORK}
+  RESULT_VARIABLE packed)
+if(NOT packed EQUAL 0)
+  message(FATAL_ERROR "Could not write ${ZIP}")
+endif()

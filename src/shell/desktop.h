@@ -1,0 +1,41 @@
+// The desktop's own pieces: its command line, the folders it plays from, the window's size,
+// and the pause. Only the desktop platform and its tests see them.
+#pragma once
+
+const int kDesktopPathBytes = 4096;
+const int kMaxWindowScale = 8;
+
+struct DesktopOptions {
+  int fullScreen;                      // 1 full screen, 0 a window
+  int scale;                           // the window as a multiple of 320x240; 0: fit the desktop
+  char dataDir[kDesktopPathBytes];     // pictures and sounds; empty: the working directory
+  char saveDir[kDesktopPathBytes];     // settings, records, replays; empty: the working directory
+  char** replayArg;                    // argv's entry naming the replay to watch, or NULL
+  char replayFile[kDesktopPathBytes];  // that replay's absolute path, once the folder changes
+};
+
+extern DesktopOptions desktopOptions;
+
+// Reads argv into `options` (which it resets first). Prints the help or the version to stdout,
+// or what is wrong and the help to stderr. Returns -1 to play, or the exit status to end with:
+// 0 after the help or the version, 2 for an option it does not know or a bad value.
+// "--replay FILE" is the game's own option and stays in argv for it.
+int readDesktopOptions(int argc, char** argv, DesktopOptions& options);
+
+// Settles where the game reads and writes, and changes into the save directory. Started inside
+// a game directory (an "image" folder beside a "save" folder, like the build's or the
+// handheld's), everything stays there, relative to it. Otherwise the pictures and sounds come from
+// the data directory: --data-dir, the installed one relative to the program, the program's own
+// folder, or the one compiled in; and what the game writes goes to --save-dir or
+// $XDG_DATA_HOME/velmorine (~/.local/share/velmorine), created with its folders. On return
+// dataDir is absolute or empty, and a replay named on the command line is named by its
+// absolute path if the folder changed. Returns 0, or 1 after printing why the game cannot
+// start.
+int settleDesktopFolders(DesktopOptions& options, const char* programPath);
+
+// The largest whole window scale, up to 3, whose window (with room for a title bar and a panel)
+// fits a desktop of w x h pixels; at least 1.
+int fittingWindowScale(int w, int h);
+
+// 1 while no frames may pass: the pause key, or the window lost its focus or was minimised.
+int desktopPaused();
