@@ -158,7 +158,8 @@ int main(int argc, char** argv) {
   if (!options.tracePath.empty()) {
     traceFile = std::fopen(options.tracePath.c_str(), "w");
     if (traceFile == nullptr) {
-      std::fprintf(stderr, "velmorine-run: cannot write %s\n", options.tracePath.c_str());
+      std::fprintf(stderr, "velmorine-run: cannot write %s: %s\n", options.tracePath.c_str(),
+                   std::strerror(errno));
       return 2;
     }
   }
