@@ -6,3 +6,6 @@ tools/deps.sh --tests
 tools/build.sh --tests
 cd build
 SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy ctest --output-on-failure -j "$(nproc)"
+cd ..
+# The same tests under ASan and UBSan, then the fuzz targets (build-asan/).
+tools/sanitize.sh

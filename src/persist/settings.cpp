@@ -2,8 +2,10 @@
 #include "persist/settings.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstring>
@@ -54,6 +56,26 @@ void syncDirectoryOf(const char* path) {
   close(fd);
 }
 
+// The player should learn that settings or records were not kept; the game itself goes on.
+void reportFailedStore(const char* path, int error) {
+  std::fprintf(stderr, "Couldn't write %s: %s\n", path, std::strerror(error != 0 ? error : EIO));
+}
+
+// Returns 0 once every byte is written, else the reason.
+int writeAll(int fd, const void* buffer, std::size_t size) {
+  const char* at = static_cast<const char*>(buffer);
+  std::size_t left = size;
+  while (left > 0) {
+    const ssize_t put = write(fd, at, left);
+    if (put < 0 && errno == EINTR) continue;
+    if (put < 0) return errno != 0 ? errno : EIO;
+    if (put == 0) return ENOSPC;
+    at += put;
+    left -= static_cast<std::size_t>(put);
+  }
+  return 0;
+}
+
 }  // namespace
 
 void clearSettings() {
@@ -76,36 +98,82 @@ int saveWorkBlock(const char* path) {
   return writeFileBytes(path, WorkBlock, kBlockBytes);
 }
 
+int openRegularFile(const char* path, long* size) {
+  // Without O_NONBLOCK, opening a FIFO would wait for a writer that never comes.
+  const int fd = open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) return -1;
+  struct stat info;
+  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    close(fd);
+    return -1;
+  }
+  // Reads of a regular file never block anyway; the flag goes so nothing else sees it.
+  const int flags = fcntl(fd, F_GETFL);
+  if (flags != -1) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  if (size != NULL) *size = static_cast<long>(info.st_size);
+  return fd;
+}
+
+int isRegularFile(const char* path) {
+  const int fd = openRegularFile(path, NULL);
+  if (fd < 0) return 0;
+  close(fd);
+  return 1;
+}
+
 int readFileBytes(const char* path, void* buffer, std::size_t size) {
-  std::FILE* f = std::fopen(path, "rb");
-  if (f == NULL) return -1;
-  // A short file fills only the first bytes; the rest of the buffer keeps what it held.
-  const std::size_t got = std::fread(buffer, 1, size, f);
-  (void)got;
-  std::fclose(f);
+  long fileSize = 0;
+  const int fd = openRegularFile(path, &fileSize);
+  if (fd < 0) return -1;
+  // A block file is written whole, so a shorter one was cut off (a power cut mid-store on a
+  // card whose rename is not atomic, or plain damage): it is treated as missing.
+  bool ok = fileSize >= 0 && static_cast<unsigned long>(fileSize) >= size;
+  char* at = static_cast<char*>(buffer);
+  std::size_t left = ok ? size : 0;
+  while (left > 0) {
+    const ssize_t got = read(fd, at, left);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) {
+      ok = false;
+      break;
+    }
+    at += got;
+    left -= static_cast<std::size_t>(got);
+  }
+  close(fd);
+  if (!ok) return -1;
   sync();
   return 0;
 }
 
 // A store goes to "<path>.tmp" and is renamed over the target only once every byte is on disk,
-// so a crash or a full disk leaves either the old file or the new one, never a torn one.
+// so a crash or a full disk leaves either the old file or the new one, never a torn one. The
+// temporary file is always a new one: whatever sits under its name (a stale file from a crash,
+// or a link planted there) is removed first and never written through.
 int writeFileBytes(const char* path, const void* buffer, std::size_t size) {
   char temp[kPathBufferBytes + kTempSuffixBytes];
   const std::size_t len = std::strlen(path);
-  if (len == 0 || len >= kPathBufferBytes) return -1;
+  if (len == 0 || len >= kPathBufferBytes) {
+    reportFailedStore(path, ENAMETOOLONG);
+    return -1;
+  }
   std::memcpy(temp, path, len);
   std::memcpy(temp + len, ".tmp", kTempSuffixBytes);
 
-  std::FILE* f = std::fopen(temp, "wb");
-  if (f == NULL) return -1;
-  bool ok = std::fwrite(buffer, 1, size, f) == size;
-  ok = std::fflush(f) == 0 && ok;
-  ok = fsync(fileno(f)) == 0 && ok;
-  ok = std::fclose(f) == 0 && ok;
-  ok = ok && std::rename(temp, path) == 0;
-  if (!ok) {
-    std::remove(temp);
+  unlink(temp);
+  const int fd = open(temp, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY, 0666);
+  if (fd < 0) {
+    reportFailedStore(path, errno);
+    return -1;
+  }
+  int error = writeAll(fd, buffer, size);
+  if (error == 0 && fsync(fd) != 0) error = errno;
+  if (close(fd) != 0 && error == 0) error = errno;
+  if (error == 0 && std::rename(temp, path) != 0) error = errno;
+  if (error != 0) {
+    unlink(temp);
     sync();
+    reportFailedStore(path, error);
     return -1;
   }
   syncDirectoryOf(path);
@@ -115,8 +183,13 @@ int writeFileBytes(const char* path, const void* buffer, std::size_t size) {
 }
 
 int readDebugValue(const char* path, const char* key) {
-  std::FILE* f = std::fopen(path, "r");
-  if (f == NULL) return 0;
+  const int fd = openRegularFile(path, NULL);
+  if (fd < 0) return 0;
+  std::FILE* f = fdopen(fd, "r");
+  if (f == NULL) {
+    close(fd);
+    return 0;
+  }
   char line[256];
   int value = 0;
   while (std::fgets(line, sizeof line, f) != NULL) {

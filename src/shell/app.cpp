@@ -96,6 +96,20 @@ void shutDown() {
   platform.relaunchMenu();
 }
 
+int openScreen(uint32_t flags) {
+  drawTarget = SDL_SetVideoMode(kScreenWidth, kScreenHeight, 8, flags);
+  if (drawTarget == NULL) return -1;
+  // The whole screen, as (0, 0, 320, 240) would be: the browser's SDL clips blits at the top and
+  // left edges wrongly against a rectangle given, but not against none.
+  SDL_SetClipRect(drawTarget, NULL);
+  // A new screen's pixels are uninitialised memory, and changing the palette makes SDL read
+  // them all: they are cleared first.
+  clearScreen();
+  loadImage("image/color.bmp", kPaletteSlot, 0);
+  setScreenPalette(kPaletteSlot);
+  return 0;
+}
+
 int runProgram(int argc, char** argv) {
   int screenArgs = 0;
   for (int i = 1; i < argc; ++i) {
@@ -110,22 +124,19 @@ int runProgram(int argc, char** argv) {
     // Checked before anything starts: a file that cannot be played ends the program untouched.
     if (prepareReplay(kProgramName, argv[++i]) == 0) return 2;
   }
-  if (SDL_Init(SDL_INIT_VIDEO) < 0) return 1;
+  if (SDL_Init(SDL_INIT_VIDEO) < 0) {
+    std::fprintf(stderr, "Couldn't initialize SDL: %s\n", SDL_GetError());
+    return 1;
+  }
   // Any argument but a replay asks for full screen (the handheld always has it), unless the
   // platform has its own say.
   Uint32 flags = screenArgs > 0 || platform.alwaysFullScreen != 0 ? SDL_FULLSCREEN : 0;
   if (platform.prepareScreen != NULL) flags = platform.prepareScreen(argc);
-  drawTarget = SDL_SetVideoMode(kScreenWidth, kScreenHeight, 8, flags);
-  if (drawTarget == NULL) {
+  if (openScreen(flags) != 0) {
     std::fprintf(stderr, "Couldn't set video mode: %s\n", SDL_GetError());
     SDL_Quit();
     return 1;
   }
-  // The whole screen, as (0, 0, 320, 240) would be: the browser's SDL clips blits at the top and
-  // left edges wrongly against a rectangle given, but not against none.
-  SDL_SetClipRect(drawTarget, NULL);
-  loadImage("image/color.bmp", kPaletteSlot, 0);
-  setScreenPalette(kPaletteSlot);
   SDL_WM_SetCaption("Velmorine", "");
   SDL_ShowCursor(SDL_DISABLE);
   initServices();

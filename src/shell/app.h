@@ -17,6 +17,9 @@ enum SceneNumber {
 // The scene the dispatcher is running now (0 before the first and after the last).
 extern int32_t runningScene;
 
+// The 320x240 8-bit screen with these SDL video flags, cleared, with the palette of
+// "image/color.bmp". Returns 0, or -1 when no such video mode can be set.
+int openScreen(uint32_t flags);
 void initServices();
 void loadAssets();
 void runScenes();

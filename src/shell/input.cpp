@@ -44,14 +44,25 @@ bool validId(int id) {
   return id >= 0 && id < kButtonIds;
 }
 
+// Each word is compared before it is counted up, so the words of a damaged settings file (any
+// value at all) carry over instead of overflowing; for 0-59 and 0-999 nothing changes.
 void countPlayTime() {
-  if (++playFrames <= 59) return;
+  if (playFrames < 59) {
+    ++playFrames;
+    return;
+  }
   playFrames = 0;
-  if (++playSeconds <= 59) return;
+  if (playSeconds < 59) {
+    ++playSeconds;
+    return;
+  }
   playSeconds = 0;
-  if (++playMinutes <= 59) return;
+  if (playMinutes < 59) {
+    ++playMinutes;
+    return;
+  }
   playMinutes = 0;
-  if (++playHours > 998) playHours = 999;
+  playHours = playHours < 998 ? playHours + 1 : 999;
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include <SDL.h>
 
+#include "persist/settings.h"
 #include "shell/platform.h"
 
 int32_t soundOn = 0;
@@ -64,13 +65,16 @@ void closeSound() {
 
 void loadBgm(int id, const char* path, int loops) {
   if (!validId(id) || BgmTable[id].music != NULL) return;
-  BgmTable[id].music = Mix_LoadMUS(dataPath(path));
+  const char* file = dataPath(path);
+  // SDL_mixer would wait forever on a FIFO in the file's place.
+  BgmTable[id].music = isRegularFile(file) ? Mix_LoadMUS(file) : NULL;
   BgmTable[id].loops = loops;
 }
 
 void loadSe(int id, const char* path) {
   if (!validId(id)) return;
-  SeTable[id] = Mix_LoadWAV_RW(SDL_RWFromFile(dataPath(path), "rb"), 1);
+  const char* file = dataPath(path);
+  SeTable[id] = isRegularFile(file) ? Mix_LoadWAV_RW(SDL_RWFromFile(file, "rb"), 1) : NULL;
   // One missing effect silences the whole game, music included.
   if (SeTable[id] == NULL) soundOn = 0;
 }

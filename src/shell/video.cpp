@@ -2,7 +2,9 @@
 #include "shell/video.h"
 
 #include <stdint.h>
+#include <unistd.h>
 
+#include "persist/settings.h"
 #include "shell/platform.h"
 
 SDL_Surface* SurfaceTable[kSurfaceSlots];
@@ -14,8 +16,68 @@ bool validSlot(int slot) {
   return slot >= 0 && slot < kSurfaceSlots;
 }
 
-// A BMP whose header lies (absurd sizes or depth) can come back from SDL as a surface that
-// cannot be drawn safely; such a picture counts as missing.
+const int kMaxPictureSide = 8192;
+const int kBmpFileHeaderBytes = 14;
+const int kBmpCoreHeaderBytes = 12;  // the oldest form: 16-bit sizes, no compression
+const int kBmpInfoHeaderBytes = 40;
+const int kBmpLargestHeaderBytes = 124;
+const uint32_t kBmpUncompressed = 0;
+const uint32_t kBmpBitFields = 3;
+
+uint32_t le16(const unsigned char* p) {
+  return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8;
+}
+
+uint32_t le32(const unsigned char* p) {
+  return le16(p) | le16(p + 2) << 16;
+}
+
+// SDL allocates (and clears) the whole surface that a BMP header announces before it reads a
+// single pixel, so a 59-byte file can claim gigabytes. The header is checked here, against the
+// file's real size and sane limits, before SDL sees the file; what fails counts as missing.
+bool bmpHeaderIsSound(const char* path) {
+  long fileSize = 0;
+  const int fd = openRegularFile(path, &fileSize);
+  if (fd < 0) return false;
+  unsigned char h[kBmpFileHeaderBytes + kBmpInfoHeaderBytes];
+  const ssize_t got = read(fd, h, sizeof h);
+  close(fd);
+  if (got < kBmpFileHeaderBytes + kBmpCoreHeaderBytes || h[0] != 'B' || h[1] != 'M') return false;
+
+  const int64_t dataOffset = le32(h + 10);
+  const int64_t headerBytes = le32(h + 14);
+  int64_t width = 0;
+  int64_t height = 0;
+  uint32_t depth = 0;
+  uint32_t compression = kBmpUncompressed;
+  if (headerBytes == kBmpCoreHeaderBytes) {
+    width = le16(h + 18);
+    height = le16(h + 20);
+    depth = le16(h + 24);
+  } else if (headerBytes >= kBmpInfoHeaderBytes && headerBytes <= kBmpLargestHeaderBytes &&
+             got >= kBmpFileHeaderBytes + kBmpInfoHeaderBytes) {
+    width = static_cast<int32_t>(le32(h + 18));
+    height = static_cast<int32_t>(le32(h + 22));  // negative: rows stored top down
+    depth = le16(h + 28);
+    compression = le32(h + 30);
+  } else {
+    return false;
+  }
+  if (height < 0) height = -height;
+  if (width < 1 || width > kMaxPictureSide || height < 1 || height > kMaxPictureSide) return false;
+  // Run-length and embedded formats are refused: their pixel data says nothing about the
+  // surface they would fill.
+  const bool plain = compression == kBmpUncompressed && (depth == 1 || depth == 4 || depth == 8 ||
+                                                         depth == 16 || depth == 24 || depth == 32);
+  const bool masked = compression == kBmpBitFields && (depth == 16 || depth == 32);
+  if (!plain && !masked) return false;
+  // Every row, padded to 4 bytes, must be in the file.
+  const int64_t rowBytes = (width * depth + 31) / 32 * 4;
+  return dataOffset >= kBmpFileHeaderBytes + headerBytes &&
+         dataOffset + rowBytes * height <= fileSize;
+}
+
+// Whatever SDL made of a file, a surface that cannot be drawn safely counts as missing.
 bool surfaceIsSound(const SDL_Surface* s) {
   if (s->w <= 0 || s->h <= 0 || s->w > 8192 || s->h > 8192 || s->pixels == NULL) return false;
   const SDL_PixelFormat* f = s->format;
@@ -45,7 +107,9 @@ void primeRuns(SDL_Surface* picture) {
 int loadImage(const char* path, int slot, int keyed) {
   if (!validSlot(slot)) return -1;
   freeSlot(slot);
-  SDL_Surface* s = SDL_LoadBMP_RW(SDL_RWFromFile(dataPath(path), "rb"), 1);
+  const char* file = dataPath(path);
+  if (!bmpHeaderIsSound(file)) return -1;
+  SDL_Surface* s = SDL_LoadBMP_RW(SDL_RWFromFile(file, "rb"), 1);
   if (s == NULL) return -1;
   if (!surfaceIsSound(s)) {
     SDL_FreeSurface(s);

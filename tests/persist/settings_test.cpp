@@ -4,14 +4,20 @@
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
 #include <cstring>
+#include <filesystem>
+#include <functional>
+#include <random>
 
 #include "shell/platform.h"
 #include "support/game_dir.h"
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -22,6 +28,26 @@ std::vector<std::uint8_t> blockBytes() {
 
 void fillPattern() {
   for (int w = 0; w < kBlockWords; ++w) SettingsBlock[w] = w * 7919 - 123456;
+}
+
+// What `action` prints on stderr.
+std::string stderrOf(const std::function<void()>& action) {
+  std::fflush(stderr);
+  char name[] = "/tmp/velmorine-stderr-XXXXXX";
+  const int capture = mkstemp(name);
+  const int saved = dup(2);
+  dup2(capture, 2);
+  action();
+  std::fflush(stderr);
+  dup2(saved, 2);
+  close(saved);
+  std::string text;
+  char buffer[512];
+  lseek(capture, 0, SEEK_SET);
+  for (ssize_t n; (n = read(capture, buffer, sizeof buffer)) > 0;) text.append(buffer, n);
+  close(capture);
+  unlink(name);
+  return text;
 }
 
 }  // namespace
@@ -67,30 +93,67 @@ TEST(Settings, StoredImageIsTheBlockByteForByteAndLoadsBack) {
   EXPECT_EQ(words[60], SettingsBlock[60]);
 }
 
-TEST(Settings, EmptyFileGivesZerosButTheTwoStartWords) {
-  GameDir dir;
-  dir.writeBytes("save/config", {});
-  initSettings();
-  for (int w = 0; w < kBlockWords; ++w) {
-    if (w == 100 || w == 121) continue;
-    ASSERT_EQ(SettingsBlock[w], 0) << "word " << w;
+// A block file is always written whole, so anything shorter is a damaged one (a store cut off
+// by a power cut): it gives the defaults, not a block of zeros that would lock the controls.
+TEST(Settings, EmptyOrShortFileGivesTheDefaults) {
+  for (const std::size_t size : {std::size_t{0}, std::size_t{42}, std::size_t{kBlockBytes - 1}}) {
+    GameDir dir;
+    dir.writeBytes("save/config", std::vector<std::uint8_t>(size, 0x11));
+    initSettings();
+    EXPECT_EQ(masterVolume, 128) << size << " bytes";
+    EXPECT_EQ(buttonMap[kSlotRight], 6) << size << " bytes";
+    EXPECT_EQ(scoreRecord[8], 99) << size << " bytes";
+    EXPECT_EQ(SettingsBlock[121], 50) << size << " bytes";
   }
-  EXPECT_EQ(SettingsBlock[100], 1);
-  EXPECT_EQ(SettingsBlock[121], 50);
 }
 
-TEST(Settings, ShortFileFillsOnlyItsBytes) {
+TEST(Settings, ShortFileLeavesTheBlockUntouched) {
   GameDir dir;
-  std::vector<std::uint8_t> bytes(10 * 4 + 2, 0);
-  bytes[4 * 3] = 0x2A;  // word 3 = 42
-  bytes[40] = 0x01;     // word 10, low half only
-  bytes[41] = 0x02;
-  dir.writeBytes("save/config", bytes);
-  initSettings();
-  EXPECT_EQ(buttonMap[3], 42);
-  EXPECT_EQ(buttonMap[10], 0x0201);
-  EXPECT_EQ(masterVolume, 0);  // past the end of the file: not defaulted
-  EXPECT_EQ(scoreRecord[8], 0);
+  fillPattern();
+  const std::vector<std::uint8_t> before = blockBytes();
+  dir.writeBytes("save/config", std::vector<std::uint8_t>(100, 0x22));
+  EXPECT_EQ(loadSettings("save/config"), -1);
+  EXPECT_EQ(blockBytes(), before);
+}
+
+// Only a regular file is read: a FIFO would block the start for ever (the alarm turns a hang
+// into a failure), and a folder or a device must not pass for an empty file.
+TEST(Settings, OnlyARegularFileIsRead) {
+  struct Case {
+    const char* name;
+    std::function<void(const GameDir&)> make;
+    bool loads;
+  };
+  const Case cases[] = {
+      {"FIFO", [](const GameDir& d) { ASSERT_EQ(mkfifo(d.file("save/config").c_str(), 0600), 0); },
+       false},
+      {"folder", [](const GameDir& d) { fs::create_directory(d.file("save/config")); }, false},
+      {"link to /dev/null",
+       [](const GameDir& d) { fs::create_symlink("/dev/null", d.file("save/config")); }, false},
+      {"link to /dev/zero",
+       [](const GameDir& d) { fs::create_symlink("/dev/zero", d.file("save/config")); }, false},
+      {"link to a good file",
+       [](const GameDir& d) {
+         fillPattern();
+         ASSERT_EQ(saveSettings("elsewhere"), 0);
+         fs::create_symlink(d.file("elsewhere"), d.file("save/config"));
+       },
+       true},
+  };
+  alarm(20);
+  for (const Case& c : cases) {
+    GameDir dir;
+    c.make(dir);
+    clearSettings();
+    initSettings();
+    if (c.loads) {
+      EXPECT_EQ(SettingsBlock[5], 5 * 7919 - 123456) << c.name;
+    } else {
+      EXPECT_EQ(masterVolume, 128) << c.name;
+      EXPECT_EQ(buttonMap[kSlotLeft], 2) << c.name;
+    }
+  }
+  alarm(0);
 }
 
 TEST(Settings, LongFileFillsOnlyTheBlock) {
@@ -153,9 +216,49 @@ TEST(Settings, FailedStoreReportsItAndKeepsTheOldFile) {
   rlimit limit{1000, 1000};
   ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
   clearSettings();
-  EXPECT_EQ(saveSettings("save/config"), -1);
+  const std::string said = stderrOf([] { EXPECT_EQ(saveSettings("save/config"), -1); });
+  EXPECT_EQ(said, "Couldn't write save/config: File too large\n");
   EXPECT_EQ(dir.readBytes("save/config"), old);
   EXPECT_FALSE(dir.exists("save/config.tmp"));
+}
+
+TEST(Settings, FailedStoresNameTheFileAndTheReason) {
+  struct Case {
+    const char* path;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"nowhere/config", "Couldn't write nowhere/config: No such file or directory\n"},
+      {"save/folder", "Couldn't write save/folder: Is a directory\n"},
+  };
+  for (const Case& c : cases) {
+    GameDir dir;
+    fs::create_directory(dir.file("save/folder"));
+    EXPECT_EQ(stderrOf([&] { EXPECT_EQ(saveSettings(c.path), -1); }), c.message);
+    EXPECT_TRUE(fs::is_directory(dir.file("save/folder")));
+  }
+}
+
+// Nothing under the temporary name is trusted: a link planted there is replaced, never written
+// through, and a file left by a crash is not reused.
+TEST(Settings, StoreNeverWritesThroughTheTemporaryName) {
+  GameDir dir;
+  dir.writeText("victim", "keep me");
+  fs::create_symlink(dir.file("victim"), dir.file("save/config.tmp"));
+  fillPattern();
+  ASSERT_EQ(saveSettings("save/config"), 0);
+  EXPECT_EQ(dir.readBytes("victim"),
+            std::vector<std::uint8_t>({'k', 'e', 'e', 'p', ' ', 'm', 'e'}));
+  EXPECT_EQ(dir.readBytes("save/config"), blockBytes());
+  EXPECT_FALSE(fs::exists(fs::symlink_status(dir.file("save/config.tmp"))));
+
+  // A stale temporary file, read-only and linked elsewhere, is left alone.
+  dir.writeText("save/config.tmp", "stale");
+  fs::permissions(dir.file("save/config.tmp"), fs::perms::owner_read);
+  fs::create_hard_link(dir.file("save/config.tmp"), dir.file("other-name"));
+  ASSERT_EQ(saveSettings("save/config"), 0);
+  EXPECT_EQ(dir.readBytes("other-name"), std::vector<std::uint8_t>({'s', 't', 'a', 'l', 'e'}));
+  EXPECT_EQ(dir.readBytes("save/config"), blockBytes());
 }
 
 TEST(Settings, CrashDuringAStoreLeavesTheOldCompleteFile) {
@@ -184,6 +287,42 @@ TEST(Settings, CrashDuringAStoreLeavesTheOldCompleteFile) {
   clearSettings();
   initSettings();
   EXPECT_EQ(SettingsBlock[5], 5 * 7919 - 123456);
+}
+
+// Killed at random moments while storing over and over, the program always leaves one of the
+// complete images behind, never a torn one.
+TEST(Settings, KillsDuringStoresNeverLeaveATornFile) {
+  GameDir dir;
+  const auto fillImage = [](int which) {
+    for (int w = 0; w < kBlockWords; ++w) SettingsBlock[w] = which == 0 ? w * 3 + 1 : -w * 5 - 7;
+  };
+  std::vector<std::uint8_t> images[2];
+  for (int i = 0; i < 2; ++i) {
+    fillImage(i);
+    images[i] = blockBytes();
+  }
+  ASSERT_EQ(saveSettings("save/config"), 0);
+
+  std::mt19937 random(11);
+  for (int round = 0; round < 40; ++round) {
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      for (int n = 0;; ++n) {
+        fillImage(n % 2);
+        saveSettings("save/config");
+      }
+    }
+    usleep(static_cast<useconds_t>(random() % 20000));
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+    const std::vector<std::uint8_t> left = dir.readBytes("save/config");
+    ASSERT_TRUE(left == images[0] || left == images[1]) << "torn after kill " << round;
+  }
+  // Whatever temporary file the last kill left does not stand in the way of the next store.
+  ASSERT_EQ(saveSettings("save/config"), 0);
+  EXPECT_EQ(dir.readBytes("save/config"), images[1]);
+  EXPECT_FALSE(dir.exists("save/config.tmp"));
 }
 
 struct DebugCase {
@@ -215,6 +354,17 @@ TEST(DebugFile, ValuesByLine) {
 
 TEST(DebugFile, MissingFileGivesZero) {
   GameDir dir;
+  EXPECT_EQ(readDebugValue("debug.txt", "DebugDisp"), 0);
+}
+
+TEST(DebugFile, OnlyARegularFileIsRead) {
+  GameDir dir;
+  alarm(20);  // a FIFO must not block the start
+  ASSERT_EQ(mkfifo("debug.txt", 0600), 0);
+  EXPECT_EQ(readDebugValue("debug.txt", "DebugDisp"), 0);
+  alarm(0);
+  ASSERT_EQ(unlink("debug.txt"), 0);
+  fs::create_directory("debug.txt");
   EXPECT_EQ(readDebugValue("debug.txt", "DebugDisp"), 0);
 }
 

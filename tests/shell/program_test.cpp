@@ -162,4 +162,8 @@ TEST(Program, FailingVideoEndsWithStatusOneAndTouchesNothing) {
   ASSERT_TRUE(WIFEXITED(raw));
   EXPECT_EQ(WEXITSTATUS(raw), 1);
   EXPECT_FALSE(dir.exists("save/config"));
+  // SDL itself could not start: the player is told why.
+  const std::vector<std::uint8_t> out = dir.readBytes("out.txt");
+  EXPECT_NE(std::string(out.begin(), out.end()).find("Couldn't initialize SDL: "),
+            std::string::npos);
 }

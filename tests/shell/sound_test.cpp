@@ -3,6 +3,8 @@
 #include "shell/sound.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -139,6 +141,21 @@ TEST_F(SoundTest, MissingEffectSilencesEverything) {
   playSe(5);
   EXPECT_EQ(Mix_Playing(-1), 0);
   EXPECT_EQ(ChannelOwner[0], -1);
+}
+
+// SDL_mixer would wait for ever on a FIFO; one in place of a sound file counts as missing.
+TEST_F(SoundTest, FifosInPlaceOfSoundsCountAsMissing) {
+  std::remove("sound/bgm/03.ogg");
+  std::remove("sound/se/msg.wav");
+  ASSERT_EQ(mkfifo("sound/bgm/03.ogg", 0600), 0);
+  ASSERT_EQ(mkfifo("sound/se/msg.wav", 0600), 0);
+  alarm(20);  // a blocked open fails the test instead of hanging it
+  loadAll();
+  alarm(0);
+  EXPECT_EQ(BgmTable[2].music, nullptr);
+  EXPECT_NE(BgmTable[1].music, nullptr);
+  EXPECT_EQ(SeTable[4], nullptr);
+  EXPECT_EQ(soundOn, 0);
 }
 
 TEST_F(SoundTest, VolumeReachesMusicAndEveryEffectAtOnce) {

@@ -2,7 +2,16 @@
 #include "shell/video.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+
+#include "shell/app.h"
 #include "shell/platform.h"
 #include "support/game_dir.h"
 
@@ -45,6 +54,67 @@ class VideoTest : public ::testing::Test {
 
   GameDir dir_;
 };
+
+void put16(std::vector<std::uint8_t>& out, std::size_t at, unsigned v) {
+  out[at] = static_cast<std::uint8_t>(v);
+  out[at + 1] = static_cast<std::uint8_t>(v >> 8);
+}
+
+void put32(std::vector<std::uint8_t>& out, std::size_t at, std::uint32_t v) {
+  put16(out, at, v & 0xFFFFu);
+  put16(out, at + 2, v >> 16);
+}
+
+struct BmpShape {
+  std::int32_t w = 5;
+  std::int32_t h = 3;
+  unsigned depth = 8;
+  std::uint32_t compression = 0;
+  std::uint32_t headerBytes = 40;
+  long dataOffsetShift = 0;  // added to the true offset of the pixels
+  long dataBytesShift = 0;   // pixel bytes written beyond (or short of) what the rows need
+  bool magic = true;
+};
+
+// A BMP of the given shape: header, a palette where the depth has one, and pixel rows of
+// index 1 (whatever their depth makes of it).
+std::vector<std::uint8_t> bmpFile(const BmpShape& s) {
+  const bool core = s.headerBytes == 12;
+  const std::size_t colours = s.depth <= 8 ? (1u << s.depth) : 0;
+  const std::size_t paletteBytes = colours * (core ? 3 : 4);
+  const std::size_t masks = s.compression == 3 ? 12 : 0;
+  const long offset = static_cast<long>(14 + s.headerBytes + masks + paletteBytes);
+  const long rows = std::labs(static_cast<long>(s.h));
+  const long rowBytes = (static_cast<long>(s.w) * s.depth + 31) / 32 * 4;
+  const long dataBytes = std::min(rowBytes * rows, 1L << 20) + s.dataBytesShift;
+  std::vector<std::uint8_t> out(static_cast<std::size_t>(offset + std::max(dataBytes, 0L)), 0);
+  out[0] = s.magic ? 'B' : 'X';
+  out[1] = 'M';
+  put32(out, 2, static_cast<std::uint32_t>(out.size()));
+  put32(out, 10, static_cast<std::uint32_t>(offset + s.dataOffsetShift));
+  put32(out, 14, s.headerBytes);
+  if (core) {
+    put16(out, 18, static_cast<unsigned>(s.w));
+    put16(out, 20, static_cast<unsigned>(s.h));
+    put16(out, 22, 1);
+    put16(out, 24, s.depth);
+  } else {
+    put32(out, 18, static_cast<std::uint32_t>(s.w));
+    put32(out, 22, static_cast<std::uint32_t>(s.h));
+    put16(out, 26, 1);
+    put16(out, 28, s.depth);
+    put32(out, 30, s.compression);
+    if (masks != 0) {
+      const bool wide = s.depth == 32;
+      put32(out, 14 + s.headerBytes, wide ? 0xFF0000u : 0xF800u);
+      put32(out, 18 + s.headerBytes, wide ? 0x00FF00u : 0x07E0u);
+      put32(out, 22 + s.headerBytes, wide ? 0x0000FFu : 0x001Fu);
+    }
+  }
+  for (std::size_t i = 0; i < colours; ++i) out[14 + s.headerBytes + i * (core ? 3 : 4)] = 7;
+  for (std::size_t at = static_cast<std::size_t>(offset); at < out.size(); ++at) out[at] = 1;
+  return out;
+}
 
 }  // namespace
 
@@ -240,4 +310,114 @@ TEST_F(VideoTest, PaletteOfAnEmptySlotChangesNothing) {
   const SDL_Color after = drawTarget->format->palette->colors[50];
   EXPECT_EQ(before.r, after.r);
   EXPECT_EQ(before.g, after.g);
+}
+
+// The header of a BMP is checked against the file before SDL sees it; pictures SDL can read
+// still load, every lie counts as missing.
+TEST_F(VideoTest, BmpHeadersAreCheckedAgainstTheFile) {
+  struct Case {
+    const char* name;
+    BmpShape shape;
+    bool loads;
+  };
+  const auto shape = [](auto change) {
+    BmpShape s;
+    change(s);
+    return s;
+  };
+  const Case cases[] = {
+      {"8-bit", BmpShape{}, true},
+      {"8-bit, rows top down", shape([](BmpShape& s) { s.h = -3; }), true},
+      {"8-bit, trailing bytes", shape([](BmpShape& s) { s.dataBytesShift = 100; }), true},
+      {"1-bit", shape([](BmpShape& s) { s.depth = 1; }), true},
+      {"4-bit", shape([](BmpShape& s) { s.depth = 4; }), true},
+      {"24-bit", shape([](BmpShape& s) { s.depth = 24; }), true},
+      {"32-bit", shape([](BmpShape& s) { s.depth = 32; }), true},
+      {"16-bit masks", shape([](BmpShape& s) { s.depth = 16, s.compression = 3; }), true},
+      {"oldest header", shape([](BmpShape& s) { s.headerBytes = 12; }), true},
+      {"8192 wide", shape([](BmpShape& s) { s.w = 8192, s.h = 1; }), true},
+      {"65535 x 65535",
+       shape([](BmpShape& s) { s.w = s.h = 65535, s.dataBytesShift = -(1 << 20); }), false},
+      {"8193 wide", shape([](BmpShape& s) { s.w = 8193, s.h = 1; }), false},
+      {"8193 high, top down", shape([](BmpShape& s) { s.w = 1, s.h = -8193; }), false},
+      {"no width", shape([](BmpShape& s) { s.w = 0; }), false},
+      {"negative width", shape([](BmpShape& s) { s.w = -5; }), false},
+      {"no height", shape([](BmpShape& s) { s.h = 0; }), false},
+      {"lowest height", shape([](BmpShape& s) { s.h = std::numeric_limits<std::int32_t>::min(); }),
+       false},
+      {"7-bit", shape([](BmpShape& s) { s.depth = 7; }), false},
+      {"run-length 8-bit", shape([](BmpShape& s) { s.compression = 1; }), false},
+      {"JPEG inside", shape([](BmpShape& s) { s.compression = 4; }), false},
+      {"8-bit with masks", shape([](BmpShape& s) { s.compression = 3; }), false},
+      {"one pixel byte short", shape([](BmpShape& s) { s.dataBytesShift = -1; }), false},
+      {"pixels past the end", shape([](BmpShape& s) { s.dataOffsetShift = 1; }), false},
+      {"pixels inside the header", shape([](BmpShape& s) { s.dataOffsetShift = -1048; }), false},
+      {"unknown header size", shape([](BmpShape& s) { s.headerBytes = 20; }), false},
+      {"not a BMP", shape([](BmpShape& s) { s.magic = false; }), false},
+  };
+  for (const Case& c : cases) {
+    dir_.writeBytes("case.bmp", bmpFile(c.shape));
+    EXPECT_EQ(loadImage("case.bmp", 12, 1), c.loads ? 0 : -1) << c.name;
+    EXPECT_EQ(SurfaceTable[12] != nullptr, c.loads) << c.name;
+    blitWhole(12, 0, 0);
+    blitPart(12, -3, 200, 1, 1, 9000, 9000);
+  }
+  // The whole file is far smaller than its header's claim: nothing is read beyond it.
+  std::vector<std::uint8_t> tiny = bmpFile(shape([](BmpShape& s) { s.w = s.h = 65535; }));
+  tiny.resize(59);
+  dir_.writeBytes("tiny.bmp", tiny);
+  EXPECT_EQ(loadImage("tiny.bmp", 12, 0), -1);
+}
+
+// A 59-byte file that claims 65535x65535 pixels must cost nothing: SDL would allocate and
+// clear 4 GiB for it before finding the pixels missing.
+TEST_F(VideoTest, ALyingBmpHeaderCostsNoMemory) {
+  BmpShape s;
+  s.w = s.h = 65535;
+  std::vector<std::uint8_t> bytes = bmpFile(s);
+  bytes.resize(59);
+  dir_.writeBytes("huge.bmp", bytes);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    rusage before{}, after{};
+    getrusage(RUSAGE_SELF, &before);
+    const int result = loadImage("huge.bmp", 12, 0);
+    getrusage(RUSAGE_SELF, &after);
+    const long grownKiB = after.ru_maxrss - before.ru_maxrss;
+    _exit(result == -1 && grownKiB < 32 * 1024 ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
+TEST_F(VideoTest, AFifoInPlaceOfAPictureCountsAsMissing) {
+  ASSERT_EQ(mkfifo("fifo.bmp", 0600), 0);
+  alarm(20);  // a blocked open fails the test instead of hanging it
+  EXPECT_EQ(loadImage("fifo.bmp", 12, 0), -1);
+  alarm(0);
+  EXPECT_EQ(SurfaceTable[12], nullptr);
+}
+
+// SDL leaves a new screen's pixels uninitialised; start-up clears them before the palette
+// change makes SDL read them. The heap is dirtied first so that old bytes would show.
+TEST(Screen, StartUpClearsTheScreenBeforeItsPalette) {
+  GameDir dir;
+  dir.writeBmp("image/color.bmp", 16, 16, 1);
+  ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
+  for (const std::size_t size : {76800u, 80000u, 120000u}) {
+    void* junk = std::malloc(size);
+    std::memset(junk, 0xA5, size);
+    std::free(junk);
+  }
+  ASSERT_EQ(openScreen(0), 0) << SDL_GetError();
+  const IndexedImage screen = captureScreen();
+  ASSERT_EQ(screen.w, 320);
+  const std::uint8_t first = screen.at(0, 0);
+  for (std::uint8_t p : screen.pixels) ASSERT_EQ(p, first);
+  EXPECT_EQ(drawTarget->format->palette->colors[1].g, fixturePaletteColor(1).g);
+  freeAllSlots();
+  SDL_Quit();
+  drawTarget = nullptr;
 }

@@ -1,10 +1,14 @@
 // Parsing of the runner's arguments and input files.
 #include "runner/run_options.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
-#include <fstream>
+#include <cstring>
 #include <sstream>
 
 namespace {
@@ -55,6 +59,42 @@ bool parseButtons(const std::string& text, std::uint32_t& mask) {
     if (plus == std::string::npos) return true;
     start = plus + 1;
   }
+}
+
+// Only a regular file of sane size is read: a device or FIFO could feed the parser forever.
+bool readInputFile(const std::string& path, std::string& text, std::string& error) {
+  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) {
+    error = "cannot read input file " + path + ": " + std::strerror(errno);
+    return false;
+  }
+  struct stat info {};
+  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    close(fd);
+    error = "input file " + path + " is not a regular file";
+    return false;
+  }
+  // The size is checked again while reading: some files do not know theirs.
+  char chunk[65536];
+  bool tooLarge = info.st_size > kMaxInputBytes;
+  while (!tooLarge) {
+    const ssize_t got = read(fd, chunk, sizeof chunk);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) {
+      error = "cannot read input file " + path + ": " + std::strerror(errno);
+      close(fd);
+      return false;
+    }
+    if (got == 0) break;
+    text.append(chunk, static_cast<std::size_t>(got));
+    tooLarge = text.size() > static_cast<std::size_t>(kMaxInputBytes);
+  }
+  close(fd);
+  if (tooLarge) {
+    error = "input file " + path + " is larger than " + std::to_string(kMaxInputBytes) + " bytes";
+    return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -144,15 +184,10 @@ bool parseRunOptions(int argc, char** argv, RunOptions& options, std::string& er
     }
   }
   if (!options.inputPath.empty()) {
-    std::ifstream file(options.inputPath);
-    if (!file) {
-      error = "cannot read input file " + options.inputPath;
-      return false;
-    }
-    std::stringstream text;
-    text << file.rdbuf();
+    std::string text;
+    if (!readInputFile(options.inputPath, text, error)) return false;
     std::string lineError;
-    if (!parseInputScript(text.str(), options.input, lineError)) {
+    if (!parseInputScript(text, options.input, lineError)) {
       error = options.inputPath + ": " + lineError;
       return false;
     }

@@ -5,6 +5,9 @@
 #include <string>
 #include <vector>
 
+// An input file larger than this is refused (a game's worth of changes is a few kilobytes).
+constexpr long kMaxInputBytes = 16L << 20;
+
 struct InputChange {
   long frame;                // from this frame on ...
   std::uint32_t rawButtons;  // ... these raw device buttons are held (bit b = button b)

@@ -3,8 +3,10 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "persist/settings.h"
@@ -30,6 +32,22 @@ long currentFrame = 1;
 std::size_t inputIndex = 0;  // the input change in force for currentFrame
 std::uint32_t virtualNow = 0;
 std::FILE* traceFile = nullptr;
+// Set by SIGTERM or SIGINT: the run ends after the current frame, as the quit chord would.
+volatile std::sig_atomic_t stopRequested = 0;
+// A trace or dump that could not be written ends the run too, and makes its status 2.
+bool outputFailed = false;
+
+extern "C" void requestStop(int) {
+  stopRequested = 1;
+}
+
+// Ends the run (its shut-down still stores the settings) with one message, however many frames
+// would have failed after it.
+void failOutput(const std::string& what, const char* reason) {
+  if (outputFailed) return;
+  outputFailed = true;
+  std::fprintf(stderr, "velmorine-run: cannot write %s: %s\n", what.c_str(), reason);
+}
 
 std::uint32_t virtualTicks() {
   return virtualNow;
@@ -75,9 +93,7 @@ void dumpScreen() {
   if (options.dumpDir.empty() || drawTarget == nullptr || !wantsDump(currentFrame)) return;
   char path[4096];
   std::snprintf(path, sizeof path, "%s/frame-%06ld.bmp", options.dumpDir.c_str(), currentFrame);
-  if (SDL_SaveBMP(drawTarget, path) != 0) {
-    std::fprintf(stderr, "velmorine-run: cannot write %s: %s\n", path, SDL_GetError());
-  }
+  if (SDL_SaveBMP(drawTarget, path) != 0) failOutput(path, SDL_GetError());
 }
 
 unsigned heldMask() {
@@ -98,10 +114,12 @@ void writeTrace() {
                soundOn != 0 ? Mix_PlayingMusic() : 0,
                // Only frames of a replay say so, so that every other trace reads as before.
                replayPlayback != 0 ? " replay=1" : "");
+  if (std::ferror(traceFile)) failOutput(options.tracePath, std::strerror(errno));
 }
 
 int endOfFrame() {
-  const bool last = options.frames > 0 && currentFrame >= options.frames;
+  const bool last =
+      (options.frames > 0 && currentFrame >= options.frames) || stopRequested != 0 || outputFailed;
   if (last) SceneId = kSceneQuit;  // as the quit chord would end it
   writeTrace();
   ++currentFrame;
@@ -128,17 +146,30 @@ int main(int argc, char** argv) {
   setenv("SDL_VIDEODRIVER", "dummy", 1);
   setenv("SDL_AUDIODRIVER", "dummy", 0);
 
-  if (!options.dumpDir.empty() && mkdir(options.dumpDir.c_str(), 0777) != 0 && errno != EEXIST) {
-    std::fprintf(stderr, "velmorine-run: cannot create %s\n", options.dumpDir.c_str());
-    return 2;
+  if (!options.dumpDir.empty()) {
+    struct stat info {};
+    if (mkdir(options.dumpDir.c_str(), 0777) != 0 &&
+        (errno != EEXIST || stat(options.dumpDir.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))) {
+      std::fprintf(stderr, "velmorine-run: cannot create folder %s: %s\n", options.dumpDir.c_str(),
+                   std::strerror(errno == EEXIST ? ENOTDIR : errno));
+      return 2;
+    }
   }
   if (!options.tracePath.empty()) {
     traceFile = std::fopen(options.tracePath.c_str(), "w");
     if (traceFile == nullptr) {
-      std::fprintf(stderr, "velmorine-run: cannot write %s\n", options.tracePath.c_str());
+      std::fprintf(stderr, "velmorine-run: cannot write %s: %s\n", options.tracePath.c_str(),
+                   std::strerror(errno));
       return 2;
     }
   }
+
+  // Installed before SDL starts, so SDL leaves these two signals to the runner.
+  struct sigaction stop {};
+  stop.sa_handler = requestStop;
+  sigemptyset(&stop.sa_mask);
+  sigaction(SIGTERM, &stop, nullptr);
+  sigaction(SIGINT, &stop, nullptr);
 
   platform.ticks = options.realtime ? realTicks : virtualTicks;
   platform.sleep = options.realtime ? realSleep : virtualSleep;
@@ -150,6 +181,13 @@ int main(int argc, char** argv) {
 
   char* programArgs[] = {argv[0], nullptr};
   const int status = runProgram(1, programArgs);
-  if (traceFile != nullptr) std::fclose(traceFile);
+  if (traceFile != nullptr) {
+    const bool flushed = std::fflush(traceFile) == 0;
+    const int flushError = errno;
+    if (std::fclose(traceFile) != 0 || !flushed) {
+      failOutput(options.tracePath, std::strerror(flushed ? errno : flushError));
+    }
+  }
+  if (outputFailed) return 2;
   return status;
 }

@@ -1,0 +1,393 @@
+// The real program against a hostile file system and a hostile caller: a damaged, missing,
+// read-only or full save folder, FIFOs and links where files should be, signals, and output
+// files that cannot be written. Every run must end, keep what it found and say what failed.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <sstream>
+#include <thread>
+
+#include "support/game_dir.h"
+#include "support/runner.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct RunnerRun {
+  int status = -1;  // exit status; -1 when killed
+  bool hung = false;
+  std::string stderrText;
+};
+
+// Runs the runner in `dir`, killing it if it has not ended after `limit`; `meanwhile` gets its
+// pid once it runs.
+RunnerRun runRunner(const std::string& dir, const std::vector<std::string>& args,
+                    std::chrono::seconds limit = std::chrono::seconds(60),
+                    const std::function<void(pid_t)>& meanwhile = {}) {
+  const std::string errPath = dir + "/runner-stderr.txt";
+  const pid_t child = fork();
+  if (child == 0) {
+    if (chdir(dir.c_str()) != 0) _exit(126);
+    const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    dup2(err, 2);
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    std::vector<char*> argv = {const_cast<char*>(VELMORINE_RUN_PATH)};
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(VELMORINE_RUN_PATH, argv.data());
+    _exit(127);
+  }
+  RunnerRun run;
+  if (child < 0) return run;
+  if (meanwhile) meanwhile(child);
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  int raw = 0;
+  while (waitpid(child, &raw, WNOHANG) == 0) {
+    if (std::chrono::steady_clock::now() > deadline) {
+      run.hung = true;
+      kill(child, SIGKILL);
+      waitpid(child, &raw, 0);
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  std::ifstream err(errPath);
+  std::stringstream text;
+  text << err.rdbuf();
+  run.stderrText = text.str();
+  return run;
+}
+
+std::size_t lineCount(const std::string& text) {
+  return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+}
+
+// A settings image that differs from the defaults everywhere a run could show it.
+std::vector<std::uint8_t> customSettings() {
+  std::vector<std::uint8_t> bytes(4096, 0);
+  const auto put = [&](int word, std::uint32_t v) {
+    for (int b = 0; b < 4; ++b) bytes[static_cast<std::size_t>(word * 4 + b)] = v >> (8 * b) & 0xFF;
+  };
+  const int buttons[] = {0, 4, 2, 6, 14, 13, 15, 12, 10, 11, 8, 9};
+  for (int k = 0; k < 12; ++k) put(k, static_cast<std::uint32_t>(buttons[k]));
+  put(60, 77);  // masterVolume
+  put(120, 3);  // startStage
+  put(123, static_cast<std::uint32_t>(-1));
+  put(308, 12);  // a record
+  return bytes;
+}
+
+// A tmpfs mounted for one case, unmounted when the case ends (before its folder is removed).
+class Mount {
+ public:
+  static std::unique_ptr<Mount> tmpfs(const std::string& at, const char* options,
+                                      std::string& why) {
+    if (geteuid() != 0) {
+      why = "needs root to mount a tmpfs";
+      return nullptr;
+    }
+    if (mount("tmpfs", at.c_str(), "tmpfs", 0, options) != 0) {
+      why = std::string("cannot mount a tmpfs here: ") + std::strerror(errno);
+      return nullptr;
+    }
+    return std::unique_ptr<Mount>(new Mount(at));
+  }
+  bool makeReadOnly() {
+    return mount("tmpfs", at_.c_str(), "tmpfs", MS_REMOUNT | MS_RDONLY, nullptr) == 0;
+  }
+  ~Mount() { umount2(at_.c_str(), MNT_DETACH); }
+
+ private:
+  explicit Mount(std::string at) : at_(std::move(at)) {}
+  std::string at_;
+};
+
+// Fills a file system until it has no room for another block.
+void fillUp(const std::string& path) {
+  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  const std::vector<char> chunk(512, 'f');
+  while (write(fd, chunk.data(), chunk.size()) > 0) {
+  }
+  close(fd);
+}
+
+struct HostileCase {
+  const char* name;
+  // Sets the game folder up; returns false (with the reason) when the case cannot run here.
+  std::function<bool(const GameDir&, std::unique_ptr<Mount>&, std::string&)> prepare;
+  // What stderr must hold after the run: "" for nothing.
+  std::string message;
+  // What the run must have started from: the stored settings, or the defaults.
+  bool keepsStoredSettings;
+  // What must be intact after the run.
+  std::function<void(const GameDir&)> check;
+};
+
+void PrintTo(const HostileCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+const HostileCase kHostileCases[] = {
+    {"NoSaveFolder",
+     [](const GameDir& d, auto&, std::string&) {
+       fs::remove_all(d.file("save"));
+       return true;
+     },
+     "Couldn't write save/config: No such file or directory\n", false,
+     [](const GameDir& d) { EXPECT_FALSE(fs::exists(d.file("save"))); }},
+    {"ReadOnlySaveFolder",
+     [](const GameDir& d, std::unique_ptr<Mount>& m, std::string& why) {
+       if (geteuid() != 0) {  // without root, permissions are enough
+         d.writeBytes("save/config", customSettings());
+         fs::permissions(d.file("save"), fs::perms::owner_read | fs::perms::owner_exec);
+         return true;
+       }
+       m = Mount::tmpfs(d.file("save"), "size=1m", why);
+       if (m == nullptr) return false;
+       d.writeBytes("save/config", customSettings());
+       if (!m->makeReadOnly()) {
+         why = "cannot remount the tmpfs read-only";
+         return false;
+       }
+       return true;
+     },
+     geteuid() == 0 ? "Couldn't write save/config: Read-only file system\n"
+                    : "Couldn't write save/config: Permission denied\n",
+     true,
+     [](const GameDir& d) {
+       EXPECT_EQ(d.readBytes("save/config"), customSettings());
+       std::error_code ec;  // a read-only mount keeps its modes
+       fs::permissions(d.file("save"), fs::perms::owner_all, ec);
+     }},
+    {"FullDisk",
+     [](const GameDir& d, std::unique_ptr<Mount>& m, std::string& why) {
+       m = Mount::tmpfs(d.file("save"), "size=64k", why);
+       if (m == nullptr) return false;
+       d.writeBytes("save/config", customSettings());
+       fillUp(d.file("save/filler"));
+       return true;
+     },
+     "Couldn't write save/config: No space left on device\n", true,
+     [](const GameDir& d) {
+       EXPECT_EQ(d.readBytes("save/config"), customSettings());
+       EXPECT_FALSE(fs::exists(d.file("save/config.tmp")));
+     }},
+    {"ConfigIsAFolder",
+     [](const GameDir& d, auto&, std::string&) {
+       fs::create_directories(d.file("save/config/inside"));
+       return true;
+     },
+     "Couldn't write save/config: Is a directory\n", false,
+     [](const GameDir& d) { EXPECT_TRUE(fs::is_directory(d.file("save/config/inside"))); }},
+    {"ConfigIsAFifo",
+     [](const GameDir& d, auto&, std::string&) {
+       return mkfifo(d.file("save/config").c_str(), 0600) == 0;
+     },
+     "", false, [](const GameDir&) {}},
+    {"ConfigLinksToDevNull",
+     [](const GameDir& d, auto&, std::string&) {
+       fs::create_symlink("/dev/null", d.file("save/config"));
+       return true;
+     },
+     "", false, [](const GameDir&) { EXPECT_TRUE(fs::is_character_file("/dev/null")); }},
+    {"ConfigIsEmpty",
+     [](const GameDir& d, auto&, std::string&) {
+       d.writeBytes("save/config", {});
+       return true;
+     },
+     "", false, [](const GameDir&) {}},
+    {"ConfigIsCutShort",
+     [](const GameDir& d, auto&, std::string&) {
+       std::vector<std::uint8_t> bytes = customSettings();
+       bytes.resize(2000);  // what a power cut during a store on a FAT card can leave
+       d.writeBytes("save/config", bytes);
+       return true;
+     },
+     "", false, [](const GameDir&) {}},
+    {"LinkAtTheTemporaryName",
+     [](const GameDir& d, auto&, std::string&) {
+       d.writeBytes("save/config", customSettings());
+       d.writeText("outside.txt", "not the game's");
+       fs::create_symlink(d.file("outside.txt"), d.file("save/config.tmp"));
+       return true;
+     },
+     "", true,
+     [](const GameDir& d) {
+       EXPECT_EQ(d.readBytes("outside.txt"),
+                 std::vector<std::uint8_t>(
+                     {'n', 'o', 't', ' ', 't', 'h', 'e', ' ', 'g', 'a', 'm', 'e', '\'', 's'}));
+       EXPECT_FALSE(fs::exists(fs::symlink_status(d.file("save/config.tmp"))));
+     }},
+    {"FifosForAPictureASoundAndTheDebugFile",
+     [](const GameDir& d, auto&, std::string&) {
+       d.writeBytes("save/config", customSettings());
+       d.writeBmp("image/color.bmp", 8, 8, 1);
+       return mkfifo(d.file("image/a_logo.bmp").c_str(), 0600) == 0 &&
+              mkfifo(d.file("sound/se/msg.wav").c_str(), 0600) == 0 &&
+              mkfifo(d.file("sound/bgm/01.ogg").c_str(), 0600) == 0 &&
+              mkfifo(d.file("debug.txt").c_str(), 0600) == 0;
+     },
+     "", true, [](const GameDir&) {}},
+};
+
+class HostileFiles : public ::testing::TestWithParam<HostileCase> {};
+
+}  // namespace
+
+// Each case: the run ends by itself with status 0, starts from the stored settings where they
+// are sound and from the defaults where they are not, leaves what it found intact, names a
+// failed store on stderr and otherwise says nothing.
+TEST_P(HostileFiles, RunEndsKeepsWhatItFoundAndSaysWhatFailed) {
+  const HostileCase& c = GetParam();
+  GameDir dir;
+  std::unique_ptr<Mount> mount;
+  std::string why;
+  if (!c.prepare(dir, mount, why)) GTEST_SKIP() << why;
+
+  const RunnerRun run = runRunner(dir.path(), {"--frames", "30", "--trace", "trace.txt"});
+  ASSERT_FALSE(run.hung) << "the run did not end";
+  EXPECT_EQ(run.status, 0) << run.stderrText;
+  EXPECT_EQ(run.stderrText, c.message);
+  const std::vector<TraceLine> trace = readTrace(dir.file("trace.txt"));
+  ASSERT_EQ(trace.size(), 30u);
+  EXPECT_EQ(trace[0].at("masterVolume"), c.keepsStoredSettings ? 77 : 128);
+  c.check(dir);
+
+  // Where the store could be made, damage found at the start does not outlive the run.
+  if (c.message.empty()) {
+    const std::vector<std::int32_t> config = dir.readWords("save/config");
+    ASSERT_EQ(config.size(), 1024u);
+    EXPECT_EQ(config[60], c.keepsStoredSettings ? 77 : 128);
+    EXPECT_EQ(config[5], 13);  // B still decides
+    EXPECT_EQ(config[308], c.keepsStoredSettings ? 12 : 99);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, HostileFiles, ::testing::ValuesIn(kHostileCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// SIGTERM or SIGINT end a run like the quit chord: the scene ends, shut-down stores the
+// settings, the status is 0.
+TEST(RunnerSignals, TermAndIntEndTheRunLikeTheQuitChord) {
+  for (const int signal : {SIGTERM, SIGINT}) {
+    GameDir dir;
+    // Signalled once it is well into its frames.
+    const auto signalWhenRunning = [&](pid_t pid) {
+      for (int i = 0; i < 3000; ++i) {
+        std::error_code ec;
+        const auto size = fs::file_size(dir.file("trace.txt"), ec);
+        if (!ec && size >= 16384) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      }
+      kill(pid, signal);
+    };
+    const RunnerRun run = runRunner(dir.path(), {"--trace", "trace.txt"}, std::chrono::seconds(60),
+                                    signalWhenRunning);
+    ASSERT_FALSE(run.hung) << strsignal(signal) << " did not end the run";
+    EXPECT_EQ(run.status, 0) << strsignal(signal) << run.stderrText;
+    const std::vector<TraceLine> trace = readTrace(dir.file("trace.txt"));
+    ASSERT_FALSE(trace.empty());
+    EXPECT_EQ(trace.back().at("next"), 0);
+    const std::vector<std::int32_t> config = dir.readWords("save/config");
+    ASSERT_EQ(config.size(), 1024u) << "shut-down stores the settings";
+    EXPECT_EQ(config[107] + 60 * config[108] + 3600 * config[109],
+              static_cast<std::int32_t>(trace.size()));
+  }
+}
+
+// An input file must be a regular file of sane size; anything else is refused before the game
+// starts (status 2, one message), instead of being read for ever or taken as empty.
+TEST(RunnerInput, OnlyARegularFileOfSaneSize) {
+  struct Case {
+    const char* name;
+    std::function<std::string(const GameDir&)> make;  // the path to pass
+    const char* says;
+  };
+  const Case cases[] = {
+      {"endless device", [](const GameDir&) { return std::string("/dev/zero"); },
+       "not a regular file"},
+      {"folder",
+       [](const GameDir& d) {
+         fs::create_directory(d.file("input.d"));
+         return std::string("input.d");
+       },
+       "not a regular file"},
+      {"FIFO",
+       [](const GameDir& d) {
+         mkfifo(d.file("input.fifo").c_str(), 0600);
+         return std::string("input.fifo");
+       },
+       "not a regular file"},
+      {"17 MiB",
+       [](const GameDir& d) {
+         std::ofstream(d.file("big.txt")) << "1 A\n";
+         fs::resize_file(d.file("big.txt"), 17u << 20);
+         return std::string("big.txt");
+       },
+       "larger than"},
+  };
+  for (const Case& c : cases) {
+    GameDir dir;
+    const RunnerRun run =
+        runRunner(dir.path(), {"--frames", "5", "--input", c.make(dir)}, std::chrono::seconds(30));
+    ASSERT_FALSE(run.hung) << c.name;
+    EXPECT_EQ(run.status, 2) << c.name;
+    EXPECT_NE(run.stderrText.find(c.says), std::string::npos) << c.name << ": " << run.stderrText;
+    EXPECT_FALSE(dir.exists("save/config")) << c.name << ": nothing runs before the input is read";
+  }
+}
+
+// A trace or dump that cannot be written is an error: one message, status 2. A failure found
+// mid-run ends the run as the quit chord would, so the settings are still stored.
+TEST(RunnerOutput, FailedTraceOrDumpIsAnError) {
+  struct Case {
+    const char* name;
+    std::function<std::vector<std::string>(const GameDir&)> args;
+    bool gameRan;
+  };
+  const Case cases[] = {
+      {"trace on a full device",
+       [](const GameDir&) {
+         return std::vector<std::string>{"--trace", "/dev/full"};
+       },
+       true},
+      {"dump folder is a file",
+       [](const GameDir& d) {
+         d.writeText("shots", "a file");
+         return std::vector<std::string>{"--dump", "shots"};
+       },
+       false},
+      {"one dump cannot be written",
+       [](const GameDir& d) {
+         fs::create_directories(d.file("shots/frame-000003.bmp"));
+         return std::vector<std::string>{"--dump", "shots"};
+       },
+       true},
+  };
+  for (const Case& c : cases) {
+    GameDir dir;
+    std::vector<std::string> args = c.args(dir);
+    args.insert(args.end(), {"--frames", "200"});
+    const RunnerRun run = runRunner(dir.path(), args);
+    ASSERT_FALSE(run.hung) << c.name;
+    EXPECT_EQ(run.status, 2) << c.name;
+    EXPECT_EQ(lineCount(run.stderrText), 1u) << c.name << ": " << run.stderrText;
+    EXPECT_NE(run.stderrText.find("cannot"), std::string::npos) << c.name;
+    EXPECT_EQ(dir.exists("save/config"), c.gameRan) << c.name;
+  }
+}
