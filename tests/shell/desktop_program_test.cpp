@@ -21,11 +21,6 @@ std::string program() {
   return builtGameDir() + "/velmorine";
 }
 
-std::string slurp(const std::string& path) {
-  std::ifstream f(path);
-  return std::string(std::istreambuf_iterator<char>(f), {});
-}
-
 struct Finished {
   int status;
   std::string out, err;
@@ -34,7 +29,7 @@ struct Finished {
 Finished runToTheEnd(const GameDir& dir, const std::vector<std::string>& args) {
   SpawnedProgram run(program(), args, dir.path(), {}, dir.file("out.txt"), dir.file("err.txt"));
   const int status = run.wait();
-  return {status, slurp(dir.file("out.txt")), slurp(dir.file("err.txt"))};
+  return {status, readTextFile(dir.file("out.txt")), readTextFile(dir.file("err.txt"))};
 }
 
 }  // namespace
@@ -96,7 +91,7 @@ TEST(DesktopProgram, AReplayIsTakenFromWhereTheGameStarts) {
                      {"XDG_DATA_HOME=" + dir.file("xdg")}, dir.file("out.txt"),
                      dir.file("err.txt"));
   EXPECT_EQ(run.wait(), 2);
-  const std::string err = slurp(dir.file("err.txt"));
+  const std::string err = readTextFile(dir.file("err.txt"));
   EXPECT_NE(err.find(dir.file("elsewhere/short.dat")), std::string::npos) << err;
   EXPECT_NE(err.find("wrong size"), std::string::npos) << err;
 }

@@ -19,18 +19,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string readText(const std::string& path) {
-  std::ifstream in(path);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-void writeScript(const std::string& path, const std::string& body) {
-  std::ofstream(path) << "#!/bin/sh\n" << body;
-  fs::permissions(path, fs::perms::owner_all, fs::perm_options::add);
-}
-
 // A started program that is ended and reaped whatever way the test leaves, so a failing test
 // leaves no game running behind it.
 struct Child {
@@ -65,7 +53,7 @@ TEST(HandheldProgram, TermSignalStoresTheSettingsInItsOwnDirectoryAndStartsTheMe
   fs::copy_file(VELMORINE_HANDHELD_CHECK_PATH, program);
   fs::create_directories(dir.file("menu"));
   const std::string menu = dir.file("menu/gp2xmenu");
-  writeScript(menu, "pwd > menu-ran\n");
+  writeShellScript(menu, "pwd > menu-ran\n");
 
   Child child;
   child.pid = fork();
@@ -93,5 +81,6 @@ TEST(HandheldProgram, TermSignalStoresTheSettingsInItsOwnDirectoryAndStartsTheMe
   const std::vector<std::int32_t> config = dir.readWords(kSettingsFile);
   ASSERT_EQ(config.size(), 1024u) << "settings not stored in the program's directory";
   EXPECT_GE(config[kWordPlayFrames] + 60 * config[kWordPlayFrames + 1], 1) << "no play time";
-  EXPECT_EQ(readText(dir.file("menu/menu-ran")), fs::canonical(dir.file("menu")).string() + "\n");
+  EXPECT_EQ(readTextFile(dir.file("menu/menu-ran")),
+            fs::canonical(dir.file("menu")).string() + "\n");
 }

@@ -15,26 +15,14 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string readText(const std::string& path) {
-  std::ifstream in(path);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-void writeScript(const std::string& path, const std::string& body) {
-  std::ofstream(path) << "#!/bin/sh\n" << body;
-  fs::permissions(path, fs::perms::owner_all, fs::perm_options::add);
-}
-
 // The launcher and the stand-ins in a fresh game folder; the launcher is started from the root
 // with `menuSetting` as VELMORINE_MENU. Returns its exit status.
 int launch(const GameDir& dir, const std::string& gameEnding, const std::string& menuSetting) {
   fs::copy_file(VELMORINE_LAUNCHER_PATH, dir.file("velmorine.gpe"));
   fs::permissions(dir.file("velmorine.gpe"), fs::perms::owner_all, fs::perm_options::add);
-  writeScript(dir.file("velmorine"), "pwd > game-ran\n" + gameEnding + "\n");
+  writeShellScript(dir.file("velmorine"), "pwd > game-ran\n" + gameEnding + "\n");
   fs::create_directories(dir.file("menu"));
-  writeScript(dir.file("menu/gp2xmenu"), "pwd >> menu-ran\n");
+  writeShellScript(dir.file("menu/gp2xmenu"), "pwd >> menu-ran\n");
   const std::string command = "cd / && VELMORINE_MENU='" + menuSetting + "' '" +
                               dir.file("velmorine.gpe") + "' 2> '" + dir.file("stderr.txt") + "'";
   const int raw = std::system(command.c_str());
@@ -59,12 +47,12 @@ TEST_P(Launcher, RunsTheGameInItsFolderThenStartsTheMenu) {
   GameDir dir;
   const EndingCase& c = GetParam();
   EXPECT_EQ(launch(dir, c.gameEnding, dir.file("menu/gp2xmenu")), 0)
-      << readText(dir.file("stderr.txt"));
-  EXPECT_EQ(readText(dir.file("game-ran")), fs::canonical(dir.path()).string() + "\n");
+      << readTextFile(dir.file("stderr.txt"));
+  EXPECT_EQ(readTextFile(dir.file("game-ran")), fs::canonical(dir.path()).string() + "\n");
   std::string expected;
   for (int i = 0; i < c.menuStarts; ++i)
     expected += fs::canonical(dir.file("menu")).string() + "\n";
-  EXPECT_EQ(readText(dir.file("menu/menu-ran")), expected) << "the menu runs in its own folder";
+  EXPECT_EQ(readTextFile(dir.file("menu/menu-ran")), expected) << "the menu runs in its own folder";
 }
 
 INSTANTIATE_TEST_SUITE_P(

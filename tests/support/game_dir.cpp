@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <stdexcept>
 
 #include "shell/video.h"
@@ -232,6 +233,17 @@ std::vector<std::int32_t> GameDir::readWords(const std::string& relative) const 
     words.push_back(static_cast<std::int32_t>(get32(bytes, at)));
   }
   return words;
+}
+
+std::string readTextFile(const std::string& path) {
+  std::ifstream in(path);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void writeShellScript(const std::string& path, const std::string& body) {
+  std::ofstream(path) << "#!/bin/sh\n" << body;
+  std::filesystem::permissions(path, std::filesystem::perms::owner_all,
+                               std::filesystem::perm_options::add);
 }
 
 IndexedImage readIndexedBmp(const std::string& path) {

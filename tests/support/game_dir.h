@@ -49,6 +49,11 @@ class GameDir {
   std::string previous_;
 };
 
+// A whole file as text; empty if it cannot be read.
+std::string readTextFile(const std::string& path);
+// A /bin/sh script with `body` after its first line, made executable.
+void writeShellScript(const std::string& path, const std::string& body);
+
 // Pixels of an 8-bit BMP (row-major palette indices); empty if it cannot be read.
 struct IndexedImage {
   int w = 0;
