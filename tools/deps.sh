@@ -14,10 +14,10 @@ play_packages=(g++ cmake ninja-build pkg-config libsdl1.2-compat-dev libsdl-mixe
 web_packages=(emscripten)
 # Only the tests: the browser test plays the browser build in a headless Chromium; the install
 # checks use Debian's validators for the launcher and the AppStream file, and dpkg-shlibdeps
-# (dpkg-dev), with which CPack names the .deb's library dependencies; clang with its sanitizer
-# and libFuzzer runtimes, and llvm's symbolizer for their reports, make the attack build.
+# (dpkg-dev) and file, with which CPack names the .deb's library dependencies; clang with its
+# sanitizer and libFuzzer runtimes, and llvm's symbolizer for their reports, make the attack build.
 test_packages=(libgtest-dev chromium chromium-driver python3-selenium desktop-file-utils appstream
-  dpkg-dev clang libclang-rt-14-dev llvm)
+  dpkg-dev file clang libclang-rt-14-dev llvm)
 
 list=0 web=0 tests=0
 for arg in "$@"; do
