@@ -1,14 +1,19 @@
 // The browser: emscripten's SDL drawing on the page's canvas. The page (web/) keeps the other
 // half: the saves in the browser's storage, unlocking sound, the demo, and what surrounds the game.
 #include <SDL_mixer.h>
-#include <emscripten.h>
 
 #include <cstdio>
 
 #include "shell/platform.h"
 
-// Defined by the page's library (web/library_velmorine.js).
 extern "C" {
+// The two calls this file needs from emscripten's runtime, declared as its own header does (and
+// below, "used" is what its EMSCRIPTEN_KEEPALIVE stands for); so the file also compiles, for a
+// syntax check, on a machine without emscripten.
+double emscripten_get_now(void);
+void emscripten_sleep(unsigned int ms);
+
+// Defined by the page's library (web/library_velmorine.js).
 // The raw buttons (bit b for button b) that the page's demo holds in a frame, or -1 without one.
 int velmorine_demo_buttons(int frame);
 void velmorine_frame_presented(int frame);
@@ -238,7 +243,7 @@ void webFileStored(const char*) {
 
 // The raw buttons the player holds (bit b for button b), as the last event pump left them; the
 // page's tests read it to check the keys and the gamepad layout.
-extern "C" EMSCRIPTEN_KEEPALIVE int velmorine_player_buttons() {
+extern "C" __attribute__((used)) int velmorine_player_buttons() {
   int held = 0;
   for (int b = 0; b < kRawButtons; ++b) held |= playerButton(b) << b;
   return held;
