@@ -2,7 +2,6 @@
 #include "persist/records.h"
 
 #include <errno.h>
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -31,38 +30,29 @@ bool isDiagonal(int id) {
 // Reads exactly `size` bytes from a regular file of exactly that size. Opening does not block
 // (a pipe or a device is refused once it is open), and nothing is read past `size`.
 int readExactFile(const char* path, void* buffer, std::size_t size, char* why, int whySize) {
-  const int fd = open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY);
+  long fileSize = 0;
+  const int fd = openRegularFile(path, &fileSize);
   if (fd < 0) {
-    std::snprintf(why, whySize, "cannot open it: %s", std::strerror(errno));
+    const int openError = errno;
+    struct stat info;
+    if (stat(path, &info) == 0 && !S_ISREG(info.st_mode)) {
+      std::snprintf(why, whySize, "not a regular file");
+    } else {
+      std::snprintf(why, whySize, "cannot open it: %s", std::strerror(openError));
+    }
     return -1;
   }
-  struct stat info;
-  int result = -1;
-  if (fstat(fd, &info) != 0) {
-    std::snprintf(why, whySize, "cannot examine it: %s", std::strerror(errno));
-  } else if (!S_ISREG(info.st_mode)) {
-    std::snprintf(why, whySize, "not a regular file");
-  } else if (info.st_size != static_cast<off_t>(size)) {
-    std::snprintf(why, whySize, "wrong size: %ld bytes, a replay holds %ld",
-                  static_cast<long>(info.st_size), static_cast<long>(size));
-  } else {
-    char* at = static_cast<char*>(buffer);
-    std::size_t got = 0;
-    while (got < size) {
-      const ssize_t n = read(fd, at + got, size - got);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) break;
-      got += static_cast<std::size_t>(n);
-    }
-    if (got == size) {
-      result = 0;
-    } else {
-      std::snprintf(why, whySize, "cannot read it in full");
-    }
-  }
   close(fd);
-  sync();
-  return result;
+  if (fileSize != static_cast<long>(size)) {
+    std::snprintf(why, whySize, "wrong size: %ld bytes, a replay holds %ld", fileSize,
+                  static_cast<long>(size));
+    return -1;
+  }
+  if (readFileBytes(path, buffer, size) != 0) {
+    std::snprintf(why, whySize, "cannot read it in full");
+    return -1;
+  }
+  return 0;
 }
 
 // Whether the buffer is a recording this game could have made; says where it is not.
