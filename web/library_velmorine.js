@@ -1,4 +1,4 @@
-// The page's side of the browser platform (src/shell/platform_web.cpp): the saves kept in the
+// The page's side of the browser platform (src/platform/browser/browser.cpp): the saves kept in the
 // browser's IndexedDB, sound unlocked by the player, and the calls that hand frames, the demo and
 // the end of the game over to the page's hooks (Module.page, set by page.js). Without a page
 // every hook is a no-op and the game simply plays.

@@ -9,13 +9,11 @@
 #include <cstring>
 
 #include "persist/settings.h"
-#include "stage/stage_record.h"
 
 int32_t ReplayBuffer[kReplayWords];
 
-// A replay holds one word per button id for every game frame.
-typedef char
-    ReplayCoversTheGame[kReplayFrames == kGameFrames && kReplayWords * 4 == 144000 ? 1 : -1];
+// A replay file is 144000 bytes: one word per button id for every game frame.
+typedef char ReplayFileSize[kReplayBytes == 144000 ? 1 : -1];
 
 namespace {
 
@@ -81,21 +79,20 @@ int checkReplayWords(char* why, int whySize) {
 
 }  // namespace
 
-void storeStageResult(int score) {
-  const int index = kStageRecordBase + roomNumber;
+void storeStageResult(int world, int room, int score) {
+  const int index = kStageRecordBase + room;
   // Nothing sets the room number, but it indexes the settings block: keep it inside the table.
   if (index < 0 || index >= kScoreRecordWords) return;
   // Lower is better; an equal score does not replace the record. A stage finished with no
   // correct answer holds a record nothing can beat, kept on purpose.
   if (scoreRecord[index] > score) {
     scoreRecord[index] = score;
-    writeReplayFile();
+    writeReplayFile(world, room);
   }
 }
 
-void writeReplayFile() {
-  std::snprintf(PathBuffer, sizeof PathBuffer, "replay/%d/replay_data_j%d.dat", WorldNumber,
-                roomNumber);
+void writeReplayFile(int world, int room) {
+  std::snprintf(PathBuffer, sizeof PathBuffer, "replay/%d/replay_data_j%d.dat", world, room);
   writeFileBytes(PathBuffer, ReplayBuffer, sizeof ReplayBuffer);
 }
 

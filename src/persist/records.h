@@ -19,8 +19,11 @@ const int kReplaySpareId = 19;
 
 extern int32_t ReplayBuffer[kReplayWords];
 
-void storeStageResult(int score);
-void writeReplayFile();
+// The stage of world `world`, room `room` ended with `score`: a lower score than its record
+// replaces the record and writes the replay file.
+void storeStageResult(int world, int room, int score);
+// "replay/<world>/replay_data_j<room>.dat" from the buffer.
+void writeReplayFile(int world, int room);
 
 // Recording: the held ids (kReplayFrameWords of them) that game frame `frame` read, and the
 // random sequence's position as the stage started.

@@ -10,7 +10,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "shell/platform.h"
+#include "platform/platform.h"
 
 int32_t SettingsBlock[kBlockWords];
 int32_t WorkBlock[kBlockWords];

@@ -4,12 +4,17 @@
 #include <cstring>
 
 #include "persist/settings.h"
-#include "stage/stage_record.h"
 
 namespace {
 
 const char* const kWorkSave = "save/work.sav";
 const char* const kItemSave = "save/item_wk.sav";
+
+std::size_t blockBytes(int words) {
+  if (words < 0) words = 0;
+  if (words > kBlockWords) words = kBlockWords;
+  return static_cast<std::size_t>(words) * sizeof WorkBlock[0];
+}
 
 }  // namespace
 
@@ -35,18 +40,11 @@ void writeNewGameSaves() {
   writeNewGameWorkFiles();
 }
 
-void writeStageSaves() {
-  saveSettings(kSettingsFile);
+void storeWorkSaves(const int32_t* stageWork, int stageWords, const int32_t* items, int itemWords) {
   clearWorkBlock();
-  // Word 3 is the room number and stays as it is.
-  StageWorkRecord[0] = PlayerRecord[0];
-  StageWorkRecord[1] = PlayerRecord[1];
-  StageWorkRecord[2] = WorldNumber;
-  StageWorkRecord[4] = PlayerRecord[3];
-  StageWorkRecord[5] = PlayerRecord[8];
-  std::memcpy(WorkBlock, StageWorkRecord, sizeof StageWorkRecord);
+  std::memcpy(WorkBlock, stageWork, blockBytes(stageWords));
   saveWorkBlock(kWorkSave);
   clearWorkBlock();
-  std::memcpy(WorkBlock, ItemTable, sizeof ItemTable);
+  std::memcpy(WorkBlock, items, blockBytes(itemWords));
   saveWorkBlock(kItemSave);
 }

@@ -1,7 +1,6 @@
 // The logo: one picture in silence until X or B is pressed or about three seconds pass.
 #include "persist/settings.h"
 #include "scenes/front_end.h"
-#include "shell/app.h"
 #include "shell/input.h"
 #include "shell/scene_loop.h"
 #include "shell/sound.h"

@@ -1,6 +1,5 @@
 // The stage-select screen: its picture until decide or cancel goes back to the title.
 #include "scenes/front_end.h"
-#include "shell/app.h"
 #include "shell/input.h"
 #include "shell/scene_loop.h"
 #include "shell/video.h"

@@ -2,7 +2,6 @@
 #include "persist/settings.h"
 #include "persist/work_saves.h"
 #include "scenes/front_end.h"
-#include "shell/app.h"
 #include "shell/input.h"
 #include "shell/scene_loop.h"
 #include "shell/sound.h"

@@ -4,8 +4,8 @@
 #include <SDL.h>
 
 #include "persist/settings.h"
-#include "shell/app.h"
-#include "shell/platform.h"
+#include "platform/platform.h"
+#include "shell/scene_loop.h"
 #include "shell/sound.h"
 
 int32_t heldNow[kButtonIds];
@@ -18,8 +18,6 @@ namespace {
 const uint32_t kFrameMs = 16;
 const int kVolumeStep = 10;
 const int kVolumeMax = 128;
-
-SDL_Joystick* joystick = NULL;
 
 // The player's own buttons, sampled at every readInput whoever drives the scenes.
 int32_t playerHeld[kButtonIds];
@@ -75,21 +73,17 @@ void openInput() {
   recordedHeld = NULL;
   if (SDL_InitSubSystem(SDL_INIT_JOYSTICK) < 0) return;
   if (SDL_NumJoysticks() <= 0) return;
-  joystick = SDL_JoystickOpen(0);
+  openedJoystick = SDL_JoystickOpen(0);
   SDL_JoystickEventState(SDL_ENABLE);
 }
 
 void closeInput() {
-  if (joystick != NULL && SDL_JoystickOpened(0)) SDL_JoystickClose(joystick);
-  joystick = NULL;
+  if (openedJoystick != NULL && SDL_JoystickOpened(0)) SDL_JoystickClose(openedJoystick);
+  openedJoystick = NULL;
 }
 
 int joystickOpen() {
-  return joystick != NULL ? 1 : 0;
-}
-
-SDL_Joystick* joystickHandle() {
-  return joystick;
+  return openedJoystick != NULL ? 1 : 0;
 }
 
 void readInput() {
@@ -172,7 +166,10 @@ int systemKeys() {
     masterVolume = static_cast<int32_t>(v < 0 ? 0 : v);
     setVolume(masterVolume);
   }
-  // The runner may end the run here; it stores SceneId 0 itself, as the chord would.
-  if (platform.frameEnded != NULL && platform.frameEnded() != 0) result = 0;
+  // The machine (or the runner) may end the run here, and it ends as the chord ends it.
+  if (platform.frameEnded != NULL && platform.frameEnded() != 0) {
+    SceneId = kSceneQuit;
+    result = 0;
+  }
   return result;
 }

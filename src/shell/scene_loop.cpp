@@ -5,6 +5,8 @@
 #include "shell/sound.h"
 #include "shell/video.h"
 
+int32_t SceneId = kSceneQuit;
+
 void runFrameLoop(int32_t& running, void (*update)(), void (*draw)()) {
   // The flag is tested only here: a frame whose update ends the scene is still drawn and paced.
   while (running != 0) {

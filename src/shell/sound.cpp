@@ -4,7 +4,7 @@
 #include <SDL.h>
 
 #include "persist/settings.h"
-#include "shell/platform.h"
+#include "platform/platform.h"
 
 int32_t soundOn = 0;
 BgmEntry BgmTable[kSoundIds];

@@ -5,7 +5,7 @@
 #include <unistd.h>
 
 #include "persist/settings.h"
-#include "shell/platform.h"
+#include "platform/platform.h"
 
 SDL_Surface* SurfaceTable[kSurfaceSlots];
 SDL_Surface* drawTarget = NULL;

@@ -5,7 +5,11 @@
 
 #include "persist/records.h"
 #include "persist/settings.h"
+#include "persist/work_saves.h"
 #include "stage/display/sprites.h"
+
+// A replay holds one frame of buttons for every game frame.
+typedef char ReplayCoversTheGame[kReplayFrames == kGameFrames ? 1 : -1];
 
 int32_t PlayState = 0;
 int32_t StageRunning = 0;
@@ -46,4 +50,15 @@ void resetStageWorld() {
   slideIn = 0;
   score = 0;
   clearWorkBlock();
+}
+
+void writeStageSaves() {
+  saveSettings(kSettingsFile);
+  // Word 3 is the room number and stays as it is.
+  StageWorkRecord[0] = PlayerRecord[0];
+  StageWorkRecord[1] = PlayerRecord[1];
+  StageWorkRecord[2] = WorldNumber;
+  StageWorkRecord[4] = PlayerRecord[3];
+  StageWorkRecord[5] = PlayerRecord[8];
+  storeWorkSaves(StageWorkRecord, kStageWorkWords, ItemTable, kItemWords);
 }

@@ -31,3 +31,6 @@ extern int32_t& debugY;
 extern int32_t& roomNumber;
 
 void resetStageWorld();
+// At the end of a played stage: "save/config", then the stage work and item records as the work
+// saves.
+void writeStageSaves();

@@ -8,8 +8,8 @@
 #include "persist/records.h"
 #include "persist/settings.h"
 #include "persist/work_saves.h"
-#include "shell/app.h"
 #include "shell/input.h"
+#include "shell/scene_loop.h"
 #include "shell/sound.h"
 #include "shell/video.h"
 #include "stage/display/game_display.h"
@@ -147,7 +147,7 @@ void resultStep() {
   blitWhole(kResultSlot, 0, 0);
   drawNumberShifted(score, 8, 130, 70, kDigitSlot, 0, 0, kDigitWidth, kDigitHeight);
   if (decidePressed() && StateCounter > kResultLockFrames) {
-    if (replayPlayback == 0) storeStageResult(score);
+    if (replayPlayback == 0) storeStageResult(WorldNumber, roomNumber, score);
     SceneId = kSceneTitle;
     PlayState = kPlayLeave;
   }

@@ -6,7 +6,7 @@
 #include <filesystem>
 
 #include "assets/asset_files.h"
-#include "shell/app.h"
+#include "program/app.h"
 #include "shell/sound.h"
 #include "shell/video.h"
 #include "support/game_dir.h"

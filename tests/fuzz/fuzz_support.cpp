@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "shell/app.h"
+#include "program/app.h"
 
 namespace fs = std::filesystem;
 

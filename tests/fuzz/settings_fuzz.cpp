@@ -9,9 +9,9 @@
 
 #include "fuzz_support.h"
 #include "persist/settings.h"
-#include "shell/app.h"
+#include "platform/platform.h"
+#include "program/app.h"
 #include "shell/input.h"
-#include "shell/platform.h"
 #include "shell/sound.h"
 
 namespace {

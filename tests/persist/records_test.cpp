@@ -34,7 +34,7 @@ TEST_P(StoreResultTest, OnlyAStrictlyLowerScoreReplacesTheRecordAndWritesTheRepl
   scoreRecord[8] = c.stored;
   scoreRecord[7] = 55;
   scoreRecord[9] = 66;
-  storeStageResult(c.score);
+  storeStageResult(0, 0, c.score);
   EXPECT_EQ(scoreRecord[8], c.beaten ? c.score : c.stored);
   EXPECT_EQ(scoreRecord[7], 55);
   EXPECT_EQ(scoreRecord[9], 66);
@@ -58,12 +58,12 @@ INSTANTIATE_TEST_SUITE_P(Records, StoreResultTest,
 TEST(StoreResult, LaterLowerScoreWritesTheReplayAgain) {
   GameDir dir;
   scoreRecord[8] = 99;
-  storeStageResult(10);
+  storeStageResult(0, 0, 10);
   ASSERT_TRUE(dir.exists(kReplay));
   std::filesystem::remove(dir.file(kReplay));
-  storeStageResult(12);
+  storeStageResult(0, 0, 12);
   EXPECT_FALSE(dir.exists(kReplay));
-  storeStageResult(9);
+  storeStageResult(0, 0, 9);
   EXPECT_EQ(scoreRecord[8], 9);
   EXPECT_EQ(dir.readBytes(kReplay), std::vector<std::uint8_t>(144000, 0));
 }
@@ -72,7 +72,7 @@ TEST(StoreResult, MissingReplayFolderKeepsTheRecordInMemory) {
   GameDir dir;
   std::filesystem::remove_all(dir.file("replay"));
   scoreRecord[8] = 99;
-  storeStageResult(3);
+  storeStageResult(0, 0, 3);
   EXPECT_EQ(scoreRecord[8], 3);
   EXPECT_FALSE(dir.exists(kReplay));
 }
@@ -81,7 +81,7 @@ TEST(StoreResult, ReplayFileIsTheWholeBufferAsItStands) {
   GameDir dir;
   ReplayBuffer[0] = 0x04030201;
   ReplayBuffer[kReplayWords - 1] = -1;
-  writeReplayFile();
+  writeReplayFile(0, 0);
   const std::vector<std::uint8_t> bytes = dir.readBytes(kReplay);
   ASSERT_EQ(bytes.size(), 144000u);
   EXPECT_EQ(bytes[0], 1);
@@ -174,7 +174,7 @@ TEST(ReplayFile, RecordedGameRoundTripsThroughTheFile) {
   recordReplayFrame(-1, held);
   const std::uint64_t position = (std::uint64_t{7} << 32) | 0xFFFFFFF0u;
   recordReplayPosition(position);
-  writeReplayFile();
+  writeReplayFile(0, 0);
 
   const std::vector<std::int32_t> words = dir.readWords(kReplay);
   ASSERT_EQ(words.size(), static_cast<std::size_t>(kReplayWords));

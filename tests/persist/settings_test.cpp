@@ -14,7 +14,7 @@
 #include <functional>
 #include <random>
 
-#include "shell/platform.h"
+#include "platform/platform.h"
 #include "support/game_dir.h"
 
 namespace fs = std::filesystem;

@@ -2,8 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "persist/settings.h"
+#include "program/app.h"
 #include "scenes/front_end.h"
-#include "shell/app.h"
 #include "shell/input.h"
 #include "support/game_dir.h"
 

@@ -6,8 +6,8 @@
 #include <limits>
 
 #include "persist/settings.h"
-#include "shell/app.h"
-#include "shell/platform.h"
+#include "platform/platform.h"
+#include "program/app.h"
 
 namespace {
 

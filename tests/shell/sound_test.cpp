@@ -9,7 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "shell/platform.h"
+#include "platform/platform.h"
 #include "support/game_dir.h"
 
 namespace {

@@ -11,8 +11,8 @@
 #include <cstring>
 #include <limits>
 
-#include "shell/app.h"
-#include "shell/platform.h"
+#include "platform/platform.h"
+#include "program/app.h"
 #include "support/game_dir.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include "fixmath/trig.h"
 #include "persist/records.h"
 #include "persist/settings.h"
-#include "shell/app.h"
+#include "program/app.h"
 #include "shell/input.h"
 #include "shell/sound.h"
 #include "shell/video.h"

@@ -5,9 +5,9 @@
 
 #include <cstdlib>
 
-#include "shell/app.h"
+#include "platform/platform.h"
+#include "program/app.h"
 #include "shell/input.h"
-#include "shell/platform.h"
 #include "shell/video.h"
 #include "stage/display/sprites.h"
 #include "stage/game_random.h"

@@ -10,11 +10,11 @@
 #include <string>
 
 #include "persist/settings.h"
+#include "platform/platform.h"
+#include "program/app.h"
 #include "runner/run_options.h"
 #include "scenes/front_end.h"
-#include "shell/app.h"
 #include "shell/input.h"
-#include "shell/platform.h"
 #include "shell/sound.h"
 #include "shell/video.h"
 #include "stage/display/sprites.h"

@@ -4,7 +4,7 @@
 
 #include <cstdio>
 
-#include "shell/platform.h"
+#include "platform/platform.h"
 
 extern "C" {
 // The two calls this file needs from emscripten's runtime, declared as its own header does (and

@@ -5,9 +5,9 @@
 #include <cstdlib>
 #include <string>
 
-#include "shell/app.h"
-#include "shell/platform.h"
-#include "shell/platform_device.h"
+#include "platform/handheld/handheld.h"
+#include "platform/platform.h"
+#include "program/app.h"
 
 namespace {
 

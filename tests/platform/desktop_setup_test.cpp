@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/desktop.h"
+#include "platform/desktop/desktop.h"
 #include "support/game_dir.h"
 
 namespace fs = std::filesystem;

@@ -8,9 +8,9 @@
 #include <string>
 
 #include "persist/settings.h"
-#include "shell/app.h"
-#include "shell/platform.h"
-#include "shell/platform_device.h"
+#include "platform/handheld/handheld.h"
+#include "platform/platform.h"
+#include "program/app.h"
 #include "shell/video.h"
 #include "support/game_dir.h"
 

@@ -11,10 +11,10 @@
 #include <string>
 #include <thread>
 
-#include "shell/app.h"
-#include "shell/desktop.h"
+#include "platform/desktop/desktop.h"
+#include "platform/platform.h"
+#include "program/app.h"
 #include "shell/input.h"
-#include "shell/platform.h"
 #include "shell/video.h"
 
 namespace {

@@ -1,13 +1,14 @@
 // A desktop: buttons from the keyboard and any gamepad, a scaled window that also goes full
 // screen, a pause, data and saves in their own folders, and no device menu.
+#include "platform/desktop/desktop.h"
+
 #include <dlfcn.h>
 #include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 
-#include "shell/desktop.h"
-#include "shell/platform.h"
+#include "platform/platform.h"
 
 namespace {
 

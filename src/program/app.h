@@ -1,18 +1,9 @@
-// Program spine: start-up, the scene dispatcher and shut-down.
+// The program on top of everything: start-up, the scene dispatcher and shut-down.
 #pragma once
 
 #include <stdint.h>
 
-// Scene to run next: 0 quit, 1 title, 2 stage, 5 logo, 6 stage select; anything else quits.
-extern int32_t SceneId;
-
-enum SceneNumber {
-  kSceneQuit = 0,
-  kSceneTitle = 1,
-  kSceneStage = 2,
-  kSceneLogo = 5,
-  kSceneSelect = 6
-};
+#include "shell/scene_loop.h"
 
 // The scene the dispatcher is running now (0 before the first and after the last).
 extern int32_t runningScene;

@@ -18,7 +18,7 @@ struct Platform {
   int (*rawButton)(int b);
   // After the frame's screen has gone to the display.
   void (*framePresented)();
-  // At the very end of systemKeys; returning non-zero ends the scene (the hook sets SceneId).
+  // At the very end of systemKeys; returning non-zero ends the run as the quit chord does.
   int (*frameEnded)();
   // Hands the device back to its menu program; returns only if that failed or is not wanted.
   void (*relaunchMenu)();
@@ -60,5 +60,7 @@ const char* dataPath(const char* name);
 // is relative to the working directory, which the native platform may set here.
 void enterGameDirectory(const char* argv0);
 
-// The joystick that input opened (device 0), or none; the platforms read buttons from it.
+// The joystick that input opened (device 0), or NULL; input keeps it here for the machines, which
+// read their buttons from it.
+extern SDL_Joystick* openedJoystick;
 SDL_Joystick* joystickHandle();

@@ -1,6 +1,6 @@
 // The platform a program starts with: SDL's clock, no buttons, no device menu. Native builds
 // and the runner replace its entries before anything runs.
-#include "shell/platform.h"
+#include "platform/platform.h"
 
 namespace {
 
@@ -27,6 +27,12 @@ void stayHere() {}
 
 Platform platform = {sdlTicks, sdlSleep, pumpOneEvent, noButton, NULL, NULL, stayHere,
                      NULL,     NULL,     NULL,         NULL,     NULL, NULL, 0};
+
+SDL_Joystick* openedJoystick = NULL;
+
+SDL_Joystick* joystickHandle() {
+  return openedJoystick;
+}
 
 const char* dataPath(const char* name) {
   return platform.dataFile != NULL ? platform.dataFile(name) : name;

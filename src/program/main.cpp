@@ -1,6 +1,6 @@
 // Program entry: the game's directory, the native platform and its options, then the game.
-#include "shell/app.h"
-#include "shell/platform.h"
+#include "platform/platform.h"
+#include "program/app.h"
 
 int main(int argc, char** argv) {
   enterGameDirectory(argc > 0 ? argv[0] : NULL);

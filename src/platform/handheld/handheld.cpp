@@ -1,11 +1,10 @@
 // The handheld: buttons from the GP2X joystick, SDL's clock, always the full screen, its own
 // directory as the working one, a quit request honoured, and the device menu at exit.
-#include "shell/platform_device.h"
+#include "platform/handheld/handheld.h"
 
 #include <unistd.h>
 
-#include "shell/app.h"
-#include "shell/platform.h"
+#include "platform/platform.h"
 
 const char* handheldMenuDir = "/usr/gp2x";
 const char* handheldMenu = "/usr/gp2x/gp2xmenu";
@@ -43,9 +42,7 @@ int deviceButton(int b) {
 }
 
 int deviceFrameEnded() {
-  if (!quitRequested) return 0;
-  SceneId = kSceneQuit;
-  return 1;
+  return quitRequested ? 1 : 0;
 }
 
 void deviceRelaunch() {

@@ -8,7 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "shell/desktop.h"
+#include "platform/desktop/desktop.h"
 
 #ifndef VELMORINE_VERSION
 #define VELMORINE_VERSION "0"

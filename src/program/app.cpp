@@ -1,5 +1,5 @@
 // Start-up, the scene dispatcher and shut-down.
-#include "shell/app.h"
+#include "program/app.h"
 
 #include <SDL.h>
 
@@ -8,15 +8,14 @@
 
 #include "persist/records.h"
 #include "persist/settings.h"
+#include "platform/platform.h"
 #include "scenes/front_end.h"
 #include "shell/input.h"
-#include "shell/platform.h"
 #include "shell/sound.h"
 #include "shell/video.h"
 #include "stage/stage_record.h"
 #include "stage/stage_scene.h"
 
-int32_t SceneId = kSceneQuit;
 int32_t runningScene = kSceneQuit;
 
 namespace {
