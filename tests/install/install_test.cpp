@@ -69,6 +69,7 @@ TEST(Install, FollowsTheGamesLayout) {
       "share/man/man6/velmorine.6.gz",
       "share/doc/velmorine/copyright",
       "share/doc/velmorine/README.md",
+      "share/doc/velmorine/desktop.md",
   };
   for (int size : {16, 24, 32, 48, 64, 128, 256}) {
     const std::string s = std::to_string(size);
