@@ -32,50 +32,6 @@ uint32_t le32(const unsigned char* p) {
   return le16(p) | le16(p + 2) << 16;
 }
 
-// SDL allocates (and clears) the whole surface that a BMP header announces before it reads a
-// single pixel, so a 59-byte file can claim gigabytes. The header is checked here, against the
-// file's real size and sane limits, before SDL sees the file; what fails counts as missing.
-bool bmpHeaderIsSound(const char* path) {
-  long fileSize = 0;
-  const int fd = openRegularFile(path, &fileSize);
-  if (fd < 0) return false;
-  unsigned char h[kBmpFileHeaderBytes + kBmpInfoHeaderBytes];
-  const ssize_t got = read(fd, h, sizeof h);
-  close(fd);
-  if (got < kBmpFileHeaderBytes + kBmpCoreHeaderBytes || h[0] != 'B' || h[1] != 'M') return false;
-
-  const int64_t dataOffset = le32(h + 10);
-  const int64_t headerBytes = le32(h + 14);
-  int64_t width = 0;
-  int64_t height = 0;
-  uint32_t depth = 0;
-  uint32_t compression = kBmpUncompressed;
-  if (headerBytes == kBmpCoreHeaderBytes) {
-    width = le16(h + 18);
-    height = le16(h + 20);
-    depth = le16(h + 24);
-  } else if (headerBytes >= kBmpInfoHeaderBytes && headerBytes <= kBmpLargestHeaderBytes &&
-             got >= kBmpFileHeaderBytes + kBmpInfoHeaderBytes) {
-    width = static_cast<int32_t>(le32(h + 18));
-    height = static_cast<int32_t>(le32(h + 22));  // negative: rows stored top down
-    depth = le16(h + 28);
-    compression = le32(h + 30);
-  } else {
-    return false;
-  }
-  if (height < 0) height = -height;
-  if (width < 1 || width > kMaxPictureSide || height < 1 || height > kMaxPictureSide) return false;
-  // Run-length and embedded formats are refused: their pixel data says nothing about the
-  // surface they would fill.
-  const bool plain = compression == kBmpUncompressed && (depth == 1 || depth == 4 || depth == 8 ||
-                                                         depth == 16 || depth == 24 || depth == 32);
-  const bool masked = compression == kBmpBitFields && (depth == 16 || depth == 32);
-  if (!plain && !masked) return false;
-  // Every row, padded to 4 bytes, must be in the file.
-  const int64_t rowBytes = (width * depth + 31) / 32 * 4;
-  return dataOffset >= kBmpFileHeaderBytes + headerBytes &&
-         dataOffset + rowBytes * height <= fileSize;
-}
 
 // Whatever SDL made of a file, a surface that cannot be drawn safely counts as missing.
 bool surfaceIsSound(const SDL_Surface* s) {
@@ -103,6 +59,65 @@ void primeRuns(SDL_Surface* picture) {
 }
 
 }  // namespace
+
+// SDL allocates (and clears) the whole surface that a BMP header announces before it reads a
+// single pixel, so a 59-byte file can claim gigabytes; and older SDL copies as many palette
+// entries as the header counts. The header is checked here, against the file's real size and
+// sane limits, before SDL sees the file.
+bool bmpHeaderIsSound(const char* path) {
+  long fileSize = 0;
+  const int fd = openRegularFile(path, &fileSize);
+  if (fd < 0) return false;
+  unsigned char h[kBmpFileHeaderBytes + kBmpInfoHeaderBytes];
+  const ssize_t got = read(fd, h, sizeof h);
+  close(fd);
+  if (got < kBmpFileHeaderBytes + kBmpCoreHeaderBytes || h[0] != 'B' || h[1] != 'M') return false;
+
+  const int64_t dataOffset = le32(h + 10);
+  const int64_t headerBytes = le32(h + 14);
+  int64_t width = 0;
+  int64_t height = 0;
+  uint32_t depth = 0;
+  uint32_t compression = kBmpUncompressed;
+  int64_t coloursUsed = 0;  // 0: as many as the depth allows
+  int64_t paletteEntryBytes = 4;
+  if (headerBytes == kBmpCoreHeaderBytes) {
+    width = le16(h + 18);
+    height = le16(h + 20);
+    depth = le16(h + 24);
+    paletteEntryBytes = 3;
+  } else if (headerBytes >= kBmpInfoHeaderBytes && headerBytes <= kBmpLargestHeaderBytes &&
+             got >= kBmpFileHeaderBytes + kBmpInfoHeaderBytes) {
+    width = static_cast<int32_t>(le32(h + 18));
+    height = static_cast<int32_t>(le32(h + 22));  // negative: rows stored top down
+    depth = le16(h + 28);
+    compression = le32(h + 30);
+    coloursUsed = le32(h + 46);
+  } else {
+    return false;
+  }
+  if (height < 0) height = -height;
+  if (width < 1 || width > kMaxPictureSide || height < 1 || height > kMaxPictureSide) return false;
+  // Run-length and embedded formats are refused: their pixel data says nothing about the
+  // surface they would fill.
+  const bool plain = compression == kBmpUncompressed && (depth == 1 || depth == 4 || depth == 8 ||
+                                                         depth == 16 || depth == 24 || depth == 32);
+  const bool masked = compression == kBmpBitFields && (depth == 16 || depth == 32);
+  if (!plain && !masked) return false;
+  // A palette picture's colour count is copied into a palette of 2^depth entries: older SDL
+  // trusts the count, so a larger one would write past that palette. The palette itself lies
+  // between the header and the pixels.
+  int64_t paletteBytes = 0;
+  if (depth <= 8) {
+    const int64_t most = static_cast<int64_t>(1) << depth;
+    if (coloursUsed > most) return false;
+    paletteBytes = (coloursUsed != 0 ? coloursUsed : most) * paletteEntryBytes;
+  }
+  // Every row, padded to 4 bytes, must be in the file.
+  const int64_t rowBytes = (width * depth + 31) / 32 * 4;
+  return dataOffset >= kBmpFileHeaderBytes + headerBytes + paletteBytes &&
+         dataOffset + rowBytes * height <= fileSize;
+}
 
 int loadImage(const char* path, int slot, int keyed) {
   if (!validSlot(slot)) return -1;

@@ -10,6 +10,10 @@ const int kScreenHeight = 240;
 extern SDL_Surface* SurfaceTable[kSurfaceSlots];
 extern SDL_Surface* drawTarget;
 
+// Whether the BMP file at `file` (a path as it stands, not a name for dataPath) has a header that
+// SDL can be given: a known form and depth, sane sides, a palette that fits its depth and lies
+// before the pixels, and every pixel row inside the file. loadImage counts any other as missing.
+bool bmpHeaderIsSound(const char* file);
 int loadImage(const char* path, int slot, int keyed);
 void freeSlot(int slot);
 void freeAllSlots();

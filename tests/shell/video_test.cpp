@@ -71,8 +71,9 @@ struct BmpShape {
   unsigned depth = 8;
   std::uint32_t compression = 0;
   std::uint32_t headerBytes = 40;
-  long dataOffsetShift = 0;  // added to the true offset of the pixels
-  long dataBytesShift = 0;   // pixel bytes written beyond (or short of) what the rows need
+  long dataOffsetShift = 0;       // added to the true offset of the pixels
+  long dataBytesShift = 0;        // pixel bytes written beyond (or short of) what the rows need
+  std::uint32_t coloursUsed = 0;  // the header's count of palette entries; 0: 2^depth of them
   bool magic = true;
 };
 
@@ -80,7 +81,8 @@ struct BmpShape {
 // index 1 (whatever their depth makes of it).
 std::vector<std::uint8_t> bmpFile(const BmpShape& s) {
   const bool core = s.headerBytes == 12;
-  const std::size_t colours = s.depth <= 8 ? (1u << s.depth) : 0;
+  // As many palette entries as the header says are in the file.
+  const std::size_t colours = s.depth > 8 ? 0 : s.coloursUsed != 0 ? s.coloursUsed : 1u << s.depth;
   const std::size_t paletteBytes = colours * (core ? 3 : 4);
   const std::size_t masks = s.compression == 3 ? 12 : 0;
   const long offset = static_cast<long>(14 + s.headerBytes + masks + paletteBytes);
@@ -104,6 +106,7 @@ std::vector<std::uint8_t> bmpFile(const BmpShape& s) {
     put16(out, 26, 1);
     put16(out, 28, s.depth);
     put32(out, 30, s.compression);
+    put32(out, 46, s.coloursUsed);
     if (masks != 0) {
       const bool wide = s.depth == 32;
       put32(out, 14 + s.headerBytes, wide ? 0xFF0000u : 0xF800u);
@@ -313,7 +316,8 @@ TEST_F(VideoTest, PaletteOfAnEmptySlotChangesNothing) {
 }
 
 // The header of a BMP is checked against the file before SDL sees it; pictures SDL can read
-// still load, every lie counts as missing.
+// still load, every lie counts as missing, and the check itself finds it (an older SDL would
+// not refuse them all).
 TEST_F(VideoTest, BmpHeadersAreCheckedAgainstTheFile) {
   struct Case {
     const char* name;
@@ -336,6 +340,8 @@ TEST_F(VideoTest, BmpHeadersAreCheckedAgainstTheFile) {
       {"16-bit masks", shape([](BmpShape& s) { s.depth = 16, s.compression = 3; }), true},
       {"oldest header", shape([](BmpShape& s) { s.headerBytes = 12; }), true},
       {"8192 wide", shape([](BmpShape& s) { s.w = 8192, s.h = 1; }), true},
+      {"8-bit, 16 colours", shape([](BmpShape& s) { s.coloursUsed = 16; }), true},
+      {"8-bit, 256 colours said", shape([](BmpShape& s) { s.coloursUsed = 256; }), true},
       {"65535 x 65535",
        shape([](BmpShape& s) { s.w = s.h = 65535, s.dataBytesShift = -(1 << 20); }), false},
       {"8193 wide", shape([](BmpShape& s) { s.w = 8193, s.h = 1; }), false},
@@ -353,10 +359,17 @@ TEST_F(VideoTest, BmpHeadersAreCheckedAgainstTheFile) {
       {"pixels past the end", shape([](BmpShape& s) { s.dataOffsetShift = 1; }), false},
       {"pixels inside the header", shape([](BmpShape& s) { s.dataOffsetShift = -1048; }), false},
       {"unknown header size", shape([](BmpShape& s) { s.headerBytes = 20; }), false},
+      {"8-bit, 257 colours", shape([](BmpShape& s) { s.coloursUsed = 257; }), false},
+      {"8-bit, 100000 colours", shape([](BmpShape& s) { s.coloursUsed = 100000; }), false},
+      {"1-bit, 3 colours", shape([](BmpShape& s) { s.depth = 1, s.coloursUsed = 3; }), false},
+      {"palette into the pixels", shape([](BmpShape& s) { s.dataOffsetShift = -4; }), false},
+      {"oldest header, palette into the pixels",
+       shape([](BmpShape& s) { s.headerBytes = 12, s.dataOffsetShift = -3; }), false},
       {"not a BMP", shape([](BmpShape& s) { s.magic = false; }), false},
   };
   for (const Case& c : cases) {
     dir_.writeBytes("case.bmp", bmpFile(c.shape));
+    EXPECT_EQ(bmpHeaderIsSound("case.bmp"), c.loads) << c.name;
     EXPECT_EQ(loadImage("case.bmp", 12, 1), c.loads ? 0 : -1) << c.name;
     EXPECT_EQ(SurfaceTable[12] != nullptr, c.loads) << c.name;
     blitWhole(12, 0, 0);
