@@ -106,6 +106,12 @@ int openScreen(uint32_t flags) {
   clearScreen();
   loadImage("image/color.bmp", kPaletteSlot, 0);
   setScreenPalette(kPaletteSlot);
+  // The first clear found black in SDL's own palette, at an index the game's palette gives its
+  // key colour; a display that takes a palette at once (classic SDL) would show that colour
+  // until the logo's first frame. Cleared again in the game's black and shown, so the loading
+  // of sounds and settings happens on a black screen.
+  clearScreen();
+  SDL_Flip(drawTarget);
   return 0;
 }
 

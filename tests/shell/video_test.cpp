@@ -434,3 +434,30 @@ TEST(Screen, StartUpClearsTheScreenBeforeItsPalette) {
   SDL_Quit();
   drawTarget = nullptr;
 }
+
+// The game's palette keeps its key colour, magenta, at entry 0 and black at entry 1: the screen
+// shown while everything loads is black, not the entry that SDL's own palette had black at.
+TEST(Screen, StartUpShowsBlackInTheGamesPalette) {
+  GameDir dir;
+  dir.writeBmp("image/color.bmp", 16, 16, 1);
+  std::vector<std::uint8_t> bmp = dir.readBytes("image/color.bmp");
+  const std::size_t entryOne = 14 + 40 + 4;
+  bmp[entryOne] = bmp[entryOne + 1] = bmp[entryOne + 2] = 0;
+  dir.writeBytes("image/color.bmp", bmp);
+  ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
+  ASSERT_EQ(openScreen(0), 0) << SDL_GetError();
+  const SDL_Palette* shown = drawTarget->format->palette;
+  ASSERT_EQ(shown->colors[0].r, 255);  // the game's palette is on
+  ASSERT_EQ(shown->colors[0].b, 255);
+  const IndexedImage screen = captureScreen();
+  ASSERT_EQ(screen.w, 320);
+  for (std::size_t i = 0; i < screen.pixels.size(); ++i) {
+    const SDL_Color c = shown->colors[screen.pixels[i]];
+    ASSERT_TRUE(c.r == 0 && c.g == 0 && c.b == 0)
+        << "pixel " << i << " is index " << int{screen.pixels[i]} << ": (" << int{c.r} << ", "
+        << int{c.g} << ", " << int{c.b} << ")";
+  }
+  freeAllSlots();
+  SDL_Quit();
+  drawTarget = nullptr;
+}
