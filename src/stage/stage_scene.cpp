@@ -142,12 +142,17 @@ void timeUpCheck() {
   StateCounter = 0;
 }
 
+// The game's score against the stage's record; a replay being watched stores nothing.
+void storeResult() {
+  if (replayPlayback == 0) storeStageResult(WorldNumber, roomNumber, score);
+}
+
 void resultStep() {
   ++StateCounter;
   blitWhole(kResultSlot, 0, 0);
   drawNumberShifted(score, 8, 130, 70, kDigitSlot, 0, 0, kDigitWidth, kDigitHeight);
   if (decidePressed() && StateCounter > kResultLockFrames) {
-    if (replayPlayback == 0) storeStageResult(WorldNumber, roomNumber, score);
+    storeResult();
     SceneId = kSceneTitle;
     PlayState = kPlayLeave;
   }
@@ -197,6 +202,10 @@ void stageFrame() {
 }
 
 void stageEnd() {
+  // Left from the result screen without the decide press (the quit chord, or the machine ending
+  // the run: a closed window, Escape, a signal): the game was over, and its result is stored as
+  // that press would have stored it, so that quitting does not lose a record just set.
+  if (PlayState == kPlayResult) storeResult();
   if (replayPlayback == 0) writeStageSaves();
   freeAllSlots();
   if (replayPlayback != 0) {

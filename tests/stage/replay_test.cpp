@@ -2,18 +2,22 @@
 // frame by frame, plays back to the same trace and score, stores nothing, and damaged files
 // are refused before anything runs.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
 #include <sstream>
+#include <thread>
 
 #include "support/game_dir.h"
 #include "support/runner.h"
+#include "support/spawn.h"
 
 namespace fs = std::filesystem;
 
@@ -232,24 +236,128 @@ TEST(Replay, RecordSettingGamesAreRecordedAndPlayBackFrameForFrame) {
 }
 
 TEST(Replay, PlaybackChangesNoFileInTheGameDirectory) {
-  GameDir dir;
-  ASSERT_EQ(runGame(dir.path(), {"--frames", "3"}).status, 0);  // a stored settings file
-  dir.writeWords(kReplay, handMadeReplay(12345));
-  dir.writeBytes("save/work.sav", std::vector<std::uint8_t>(4096, 7));
-  dir.writeBytes("save/item_wk.sav", std::vector<std::uint8_t>(4096, 9));
-  const auto before = filesIn(dir);
+  // Watched to its end, or left 30 frames into its result screen, where a game of one's own
+  // would have stored its result.
+  const struct {
+    long frames;
+    long lastPlayState;
+  } ends[] = {{kPlaybackFrames, 10}, {2 + kGameFrames + 30, 2}};
+  for (const auto& end : ends) {
+    GameDir dir;
+    ASSERT_EQ(runGame(dir.path(), {"--frames", "3"}).status, 0);  // a stored settings file
+    dir.writeWords(kReplay, handMadeReplay(12345));
+    dir.writeBytes("save/work.sav", std::vector<std::uint8_t>(4096, 7));
+    dir.writeBytes("save/item_wk.sav", std::vector<std::uint8_t>(4096, 9));
+    const auto before = filesIn(dir);
 
-  const RunResult run = runGame(dir.path(), {"--replay", kReplay, "--trace", "trace.txt",
-                                             "--frames", std::to_string(kPlaybackFrames)});
-  ASSERT_EQ(run.status, 0) << run.stderrText;
-  const std::vector<TraceLine> trace = readTrace(dir.file("trace.txt"));
-  ASSERT_EQ(trace.size(), static_cast<std::size_t>(kPlaybackFrames));
-  EXPECT_EQ(trace.front().at("rand"), 12345 + 160);  // from the position, then 40 decorations
-  EXPECT_GT(trace.back().at("score"), 0);
-  EXPECT_LT(trace.back().at("score"), 99) << "a record it would have beaten, had it counted";
-  EXPECT_EQ(trace.back().at("playState"), 10);  // the leave frame, the last of the replay
-  // Settings, record, play time, work saves and the replay itself are as they were.
-  EXPECT_EQ(filesIn(dir), before);
+    const RunResult run = runGame(dir.path(), {"--replay", kReplay, "--trace", "trace.txt",
+                                               "--frames", std::to_string(end.frames)});
+    ASSERT_EQ(run.status, 0) << run.stderrText;
+    const std::vector<TraceLine> trace = readTrace(dir.file("trace.txt"));
+    ASSERT_EQ(trace.size(), static_cast<std::size_t>(end.frames));
+    EXPECT_EQ(trace.front().at("rand"), 12345 + 160);  // from the position, then 40 decorations
+    EXPECT_GT(trace.back().at("score"), 0);
+    EXPECT_LT(trace.back().at("score"), 99) << "a record it would have beaten, had it counted";
+    EXPECT_EQ(trace.back().at("playState"), end.lastPlayState);
+    // Settings, record, play time, work saves and the replay itself are as they were.
+    EXPECT_EQ(filesIn(dir), before) << end.frames << " frames";
+  }
+}
+
+// A record-setting game (the stage's frames are 8-1809 of the run, its result screen from
+// 1810 on) left in one of the ways a run can end.
+struct GameEnd {
+  const char* name;
+  Script script;   // the whole run's input
+  long frames;     // --frames, or 0 for none
+  bool signalled;  // ended with SIGTERM once the result screen shows
+};
+
+Script recordGame() {
+  Script s = newGameFromStart();
+  callAndAnswer(s, 100, 1700);
+  return s;
+}
+
+Script recordGameThen(long frame, std::vector<unsigned> buttons) {
+  Script s = recordGame();
+  press(s, frame, std::move(buttons), 100);
+  return s;
+}
+
+struct GameEnded {
+  std::vector<TraceLine> trace;
+  std::vector<std::int32_t> config;
+  bool replayWritten = false;
+  std::vector<std::uint8_t> replay;
+};
+
+GameEnded playUntil(const GameEnd& end) {
+  GameDir dir;
+  GameEnded out;
+  if (end.signalled) {
+    std::ofstream(dir.file("input.txt")) << scriptText(end.script);
+    SpawnedProgram run(VELMORINE_RUN_PATH, {"--input", "input.txt", "--trace", "trace.txt"},
+                       dir.path(), {});
+    // The trace reaches its file in blocks: the result screen is up once one of its lines is.
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (readTextFile(dir.file("trace.txt")).find("scene=2 next=2 playState=2") ==
+               std::string::npos &&
+           std::chrono::steady_clock::now() < give_up) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_EQ(run.stopWith(SIGTERM), 0);
+  } else {
+    std::vector<std::string> args = {"--trace", "trace.txt"};
+    if (end.frames > 0) args.insert(args.end(), {"--frames", std::to_string(end.frames)});
+    const RunResult run = runGame(dir.path(), args, scriptText(end.script));
+    EXPECT_EQ(run.status, 0) << end.name << run.stderrText;
+  }
+  out.trace = readTrace(dir.file("trace.txt"));
+  out.config = dir.readWords("save/config");
+  out.replayWritten = dir.exists(kReplay);
+  if (out.replayWritten) out.replay = dir.readBytes(kReplay);
+  return out;
+}
+
+// However the run ends on the result screen, the game's result is stored as the decide press
+// stores it: the same record, the same replay bytes. A game left before time is up stores none.
+TEST(Replay, LeavingTheResultScreenStoresWhatDecideWould) {
+  const GameEnded decided = playUntil({"decide", recordGameThen(1900, {kB}), 1950, false});
+  const auto leave = std::find_if(decided.trace.begin(), decided.trace.end(),
+                                  [](const TraceLine& l) { return l.at("playState") == 10; });
+  ASSERT_NE(leave, decided.trace.end());
+  ASSERT_EQ(std::prev(leave)->at("playState"), 2);
+  const long score = std::prev(leave)->at("score");
+  ASSERT_GT(score, 0);
+  ASSERT_LT(score, 99);
+  ASSERT_EQ(decided.config.at(308), score);
+  ASSERT_TRUE(decided.replayWritten);
+
+  // Result frame 30 is frame 1839.
+  const GameEnd ends[] = {
+      {"quit chord", recordGameThen(1839, {kStart, kL, kR}), 0, false},
+      {"run ended", recordGame(), 1839, false},
+      {"SIGTERM", recordGame(), 0, true},
+  };
+  for (const GameEnd& end : ends) {
+    const GameEnded run = playUntil(end);
+    ASSERT_FALSE(run.trace.empty()) << end.name;
+    EXPECT_EQ(run.trace.back().at("playState"), 2) << end.name;
+    if (!end.signalled) {
+      EXPECT_EQ(run.trace.back().at("stateCounter"), 30) << end.name;
+    }
+    EXPECT_EQ(run.trace.back().at("next"), 0) << end.name;
+    EXPECT_EQ(run.config.at(308), score) << end.name;
+    EXPECT_TRUE(run.replayWritten) << end.name;
+    EXPECT_TRUE(run.replay == decided.replay) << end.name << ": the replay differs";
+  }
+
+  const GameEnded quitInPlay =
+      playUntil({"quit in play", recordGameThen(1000, {kStart, kL, kR}), 0, false});
+  EXPECT_EQ(quitInPlay.trace.back().at("playState"), 1);
+  EXPECT_EQ(quitInPlay.config.at(308), 99);
+  EXPECT_FALSE(quitInPlay.replayWritten);
 }
 
 TEST(Replay, PlayersQuitChordAndVolumeStillWork) {
