@@ -196,10 +196,15 @@ bool paletteEntryZero(const char* path, Uint8 rgb[3]) {
   unsigned char header[30];
   bool ok = std::fread(header, 1, sizeof header, f) == sizeof header && header[0] == 'B' &&
             header[1] == 'M';
-  const long infoSize = ok ? header[14] | header[15] << 8 | header[16] << 16 | header[17] << 24 : 0;
+  // Unsigned: a crafted top byte would shift into an int's sign.
+  const unsigned long infoSize = ok ? header[14] | header[15] << 8 | header[16] << 16 |
+                                          static_cast<unsigned long>(header[17]) << 24
+                                    : 0;
   const int bits = ok ? header[28] | header[29] << 8 : 0;
   unsigned char bgr[3];
-  ok = ok && bits <= 8 && infoSize >= 12 && std::fseek(f, 14 + infoSize, SEEK_SET) == 0 &&
+  // The largest header there is, so the palette's offset stays a small number.
+  ok = ok && bits <= 8 && infoSize >= 12 && infoSize <= 124 &&
+       std::fseek(f, static_cast<long>(14 + infoSize), SEEK_SET) == 0 &&
        std::fread(bgr, 1, sizeof bgr, f) == sizeof bgr;
   std::fclose(f);
   if (!ok) return false;
