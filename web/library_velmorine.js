@@ -5,7 +5,8 @@
 mergeInto(LibraryManager.library, {
   $VelmorineSaves__deps: ['$FS', '$IDBFS'],
   $VelmorineSaves__postset: 'addOnPreRun(VelmorineSaves.mount);' +
-      'Module["saves"] = {settled: VelmorineSaves.settled, read: VelmorineSaves.read};',
+      'Module["saves"] = {settled: VelmorineSaves.settled, read: VelmorineSaves.read,' +
+      ' copying: VelmorineSaves.copying};',
   $VelmorineSaves: {
     // The folders the game writes into; its pictures and sounds come packed with the page.
     dirs: ['/save', '/replay'],
@@ -55,6 +56,11 @@ mergeInto(LibraryManager.library, {
     settled: function(callback) {
       if (VelmorineSaves.syncing) VelmorineSaves.waiting.push(callback);
       else callback();
+    },
+
+    // Whether a copy to IndexedDB is under way (leaving the page now would cut it off).
+    copying: function() {
+      return VelmorineSaves.syncing;
     },
 
     // A saved file's bytes, or null when there is none.

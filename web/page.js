@@ -122,9 +122,18 @@
   }
 
   document.getElementById('again').addEventListener('click', function () {
-    // A new start of the program; the game begins straight away, without the cover.
+    // A new start of the program; the game begins straight away, without the cover. The
+    // settings stored at the end are still on their way to IndexedDB: a reload now would cut
+    // the copy off, so it goes once every copy has settled.
     sessionStorage.setItem(againKey, '1');
-    location.assign(location.pathname);
+    this.disabled = true;
+    Module.saves.settled(() => location.assign(location.pathname));
+  });
+  // Leaving in the middle of a copy would lose the save: the browser asks first.
+  window.addEventListener('beforeunload', function (event) {
+    if (!window.Module || !Module.saves || !Module.saves.copying()) return;
+    event.preventDefault();
+    event.returnValue = ''; // what older browsers look for instead
   });
 
   function fail(what) {

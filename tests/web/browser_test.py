@@ -4,8 +4,9 @@
 1. The page's demo (index.html?demo) plays the headless runner's demo input; the screen of one
    frame of each scene (logo, title, stage select, game, result) must equal the runner's dump of
    that frame pixel for pixel, and the game must end on the same frame.
-2. "Play again" reloads the page and starts the game at once; the saves (settings, work saves,
-   replay) come back from IndexedDB byte for byte as the runner wrote them after the same demo.
+2. "Play again", clicked without waiting for the saves' copy to IndexedDB, reloads the page and
+   starts the game at once; the saves (settings, work saves, replay) come back from IndexedDB
+   byte for byte as the runner wrote them after the same demo.
 3. A click starts the game and unlocks the sound; real key presses and a gamepad in the browser's
    standard layout reach the game's buttons.
 
@@ -244,7 +245,6 @@ def check_demo(driver, base, picks, dumps, trace):
         check(diff == 0, "%s (frame %d): %d of 76800 pixels differ from the runner's" % (scene, frame, diff))
         print("  %-12s frame %4d: %d pixels differ" % (scene, frame, diff), flush=True)
     check(driver.find_element(By.ID, "ended").is_displayed(), "the end of the game is not shown")
-    driver.execute_async_script("Module.saves.settled(arguments[arguments.length - 1])")
     return state
 
 
