@@ -69,22 +69,64 @@ mergeInto(LibraryManager.library, {
     }
   },
 
-  // Browsers start sound only from a click or a key; the page calls this on every one of them
-  // until the sound runs, not just the first.
+  // Browsers start sound only from a click, a tap or a key; the page calls resume on every one
+  // of them until the sound runs, not just the first. Everything the game plays passes through
+  // one gain of the page's, so muting leaves the game's own volume alone; a pause holds the
+  // whole sound still, and it goes on from where it stood.
   $VelmorineSound__deps: ['$SDL'],
-  $VelmorineSound__postset: 'Module["resumeSound"] = VelmorineSound.resume;' +
-      'Module["soundState"] = VelmorineSound.state;',
+  $VelmorineSound__postset: 'VelmorineSound.watch();' +
+      'Module["resumeSound"] = VelmorineSound.resume;' +
+      'Module["soundState"] = VelmorineSound.state;' +
+      'Module["muteSound"] = VelmorineSound.mute;' +
+      'Module["holdSound"] = VelmorineSound.hold;',
   $VelmorineSound: {
+    muted: false,
+    held: false,
+    master: null,
+
+    // The game's SDL makes its audio context when the mixer opens; the page's gain goes in
+    // between the context and its speakers as soon as it exists.
+    watch: function() {
+      var open = SDL.openAudioContext;
+      SDL.openAudioContext = function() {
+        open();
+        var context = SDL.audioContext;
+        if (!context || VelmorineSound.master) return;
+        var master = context.createGain();
+        master.connect(context.destination);
+        master.gain.value = VelmorineSound.muted ? 0 : 1;
+        VelmorineSound.master = master;
+        // What the SDL connects to the speakers reaches this gain instead.
+        Object.defineProperty(context, 'destination', {value: master});
+        // The SDL's own unlock resumes the sound on the first key or tap, paused or not.
+        context.addEventListener('statechange', function() {
+          if (VelmorineSound.held && context.state === 'running') context.suspend();
+        });
+        if (VelmorineSound.held) context.suspend();
+      };
+    },
     resume: function() {
       var context = SDL.audioContext;
-      if (context && context.state === 'suspended') context.resume();
+      if (context && context.state === 'suspended' && !VelmorineSound.held) context.resume();
+    },
+    mute: function(muted) {
+      VelmorineSound.muted = !!muted;
+      if (VelmorineSound.master) VelmorineSound.master.gain.value = muted ? 0 : 1;
+    },
+    hold: function(held) {
+      VelmorineSound.held = !!held;
+      var context = SDL.audioContext;
+      if (!context) return;
+      if (held && context.state === 'running') context.suspend();
+      if (!held && context.state === 'suspended') context.resume();
     },
     // Whether the browser lets the page sound (running) and a decoded piece of music is playing.
     state: function() {
       var music = SDL.music.audio;
       return {
         context: SDL.audioContext ? SDL.audioContext.state : 'none',
-        music: !!(music && !music.paused && music.webAudioNode)
+        music: !!(music && !music.paused && music.webAudioNode),
+        gain: VelmorineSound.master ? VelmorineSound.master.gain.value : null
       };
     }
   },
@@ -101,14 +143,24 @@ mergeInto(LibraryManager.library, {
     if (page && page.framePresented) page.framePresented(frame);
   },
 
-  velmorine_frame_ended: function(frame, busyMs) {
+  velmorine_frame_ended: function(frame, busyMs, buttons) {
     var page = Module['page'];
-    if (page && page.frameEnded) page.frameEnded(frame, busyMs);
+    if (page && page.frameEnded) page.frameEnded(frame, busyMs, buttons);
   },
 
   velmorine_holding: function() {
     var page = Module['page'];
     return page && page.holding && page.holding() ? 1 : 0;
+  },
+
+  velmorine_paused: function() {
+    var page = Module['page'];
+    return page && page.paused && page.paused() ? 1 : 0;
+  },
+
+  velmorine_page_buttons: function() {
+    var page = Module['page'];
+    return page && page.takeButtons ? page.takeButtons() : 0;
   },
 
   velmorine_file_stored__deps: ['$VelmorineSaves'],

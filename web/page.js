@@ -1,6 +1,8 @@
-// The page around the browser build: scales the screen by a whole factor, starts the game on a
-// click, a key or a gamepad button (which also lets the browser play its sound), shows the end
-// of the game, and plays the scripted demo (index.html?demo) for the tests and the curious.
+// The page around the browser build: scales the screen by a whole factor of device pixels,
+// starts the game on a tap, a click, a key or a gamepad button (which also lets the browser play
+// its sound), draws touch controls around the game on a touch screen, pauses, mutes, goes full
+// screen, keeps itself for offline play (sw.js), shows the end of the game, and plays the
+// scripted demo (index.html?demo) for the tests and the curious.
 //
 // ?demo plays demo.txt (the headless runner's input format) instead of the player's controls;
 // ?capture=F1,F2,... keeps a copy of the screen of those frames; ?hold=F holds the game still
@@ -13,19 +15,41 @@
   const captureFrames = new Set(numberList(params.get('capture')));
   const holdFrame = Number(params.get('hold') || 0);
   const againKey = 'velmorine.playAgain';
+  const touchKey = 'velmorine.touchControls';
+  const version = document.documentElement.dataset.version || '';
 
   const canvas = document.getElementById('screen');
   const startCover = document.getElementById('start');
   const status = document.getElementById('status');
+  const progress = document.getElementById('progress');
+  const pausedCover = document.getElementById('paused');
+  const pauseButton = document.getElementById('pause-button');
+  const muteButton = document.getElementById('mute-button');
+  const fullButton = document.getElementById('full-button');
+  const touchButton = document.getElementById('touch-button');
+  const helpButton = document.getElementById('help-button');
+  const help = document.getElementById('help');
+
+  // Raw button ids, the same as the keyboard's: the stick's four ways, Start, Select, A, B, X, Y.
+  const UP = 0, LEFT = 2, DOWN = 4, RIGHT = 6;
+  const QUIT_CHORD = (1 << 8) | (1 << 10) | (1 << 11); // Start + L + R
 
   // What the page knows about the game, for the player's page and for the tests.
   const velmorine = (window.velmorine = {
     phase: 'loading', // loading, ready, running, ended, failed
     frame: 0, // the last frame presented
+    paused: false,
+    muted: false,
+    touch: false, // the touch controls are shown
     captures: {}, // frame: the screen's RGBA bytes, base64
+    sampled: [], // [frame, raw buttons the game's input saw held], for frames with any
     intervals: [], // ms between the ends of consecutive frames (demo only)
     busy: [], // ms the game held the thread in a frame before it slept (demo only)
+    firstFrameMs: 0, // ms from the start of the page's load to the first frame presented
     held: false,
+    hold() {
+      holding = true;
+    },
     release() {
       velmorine.held = false;
       holding = false;
@@ -34,22 +58,289 @@
   let holding = false;
   let lastFrameEnd = 0;
   let demoChanges = null;
+  let quitAsked = false;
 
   function numberList(text) {
     return (text || '').split(',').filter(Boolean).map(Number);
   }
 
-  // Whole-factor scaling: side by side with the controls when there is room, else above them.
+  // ---- Screen size --------------------------------------------------------------------------
+
+  // The game's 320x240 pixels are drawn at a whole number of device pixels each, as large as the
+  // room allows: every pixel stays a sharp square on a phone's dense screen as on a monitor.
+  // Without touch controls the screen sits beside the help when there is room, else above it;
+  // with them, above the controls (portrait) or between them (landscape).
   function fit() {
-    const width = window.innerWidth - 40;
-    const height = window.innerHeight - 40;
-    const beside = Math.floor(Math.min((width - 360) / 320, height / 240));
-    const above = Math.floor(Math.min(width / 320, height / 240));
-    const scale = Math.max(1, beside >= 2 ? beside : above);
-    document.documentElement.style.setProperty('--scale', String(scale));
+    const ratio = window.devicePixelRatio || 1;
+    const width = window.innerWidth;
+    const height = window.innerHeight;
+    const bar = document.querySelector('.bar').offsetHeight + 8;
+    const landscape = width > height;
+    document.body.classList.toggle('landscape', velmorine.touch && landscape);
+    let scale;
+    if (velmorine.touch) {
+      // Room for thumbs: a band below the screen, or a column each side.
+      const roomW = landscape ? width - 2 * 150 : width;
+      const roomH = landscape ? height - bar : height - bar - 240;
+      scale = Math.floor(Math.min((roomW * ratio) / 320, (roomH * ratio) / 240));
+    } else {
+      const roomW = width - 40;
+      const roomH = height - 40 - bar;
+      const beside = Math.floor(Math.min(((roomW - 360) * ratio) / 320, (roomH * ratio) / 240));
+      const above = Math.floor(Math.min((roomW * ratio) / 320, (roomH * ratio) / 240));
+      scale = beside >= 2 * ratio ? beside : above;
+    }
+    scale = Math.max(1, scale);
+    const root = document.documentElement.style;
+    root.setProperty('--screen-w', (320 * scale) / ratio + 'px');
+    root.setProperty('--screen-h', (240 * scale) / ratio + 'px');
+    velmorine.scale = scale;
+    // A whole factor is crisp only on the device's pixel grid: the screen is nudged onto it.
+    canvas.style.transform = '';
+    const box = canvas.getBoundingClientRect();
+    const dx = Math.round(box.left * ratio) / ratio - box.left;
+    const dy = Math.round(box.top * ratio) / ratio - box.top;
+    if (dx || dy) canvas.style.transform = 'translate(' + dx + 'px, ' + dy + 'px)';
   }
-  fit();
-  window.addEventListener('resize', fit);
+
+  // ---- Touch controls -----------------------------------------------------------------------
+
+  // Every finger (or a mouse button) on the controls or the screen is followed; the buttons
+  // held are those under the fingers now, so a finger slid from one button to the next lets go
+  // of the first and presses the second, as on a real pad. A button pressed and let go between
+  // two frames is latched until the game's next look.
+  const pointers = new Map(); // pointer id: {x, y}, or null for a touch the page itself took
+  let touchHeld = 0;
+  let touchLatched = 0;
+
+  function dpadButtons(dpad, x, y) {
+    const box = dpad.getBoundingClientRect();
+    const dx = x - (box.left + box.width / 2);
+    const dy = y - (box.top + box.height / 2);
+    const radius = box.width / 2;
+    // The middle is dead, so a resting thumb holds nothing; each way covers 3/8 of the turn,
+    // so the diagonals between them hold two.
+    if (Math.hypot(dx, dy) < radius * 0.22) return 0;
+    const angle = Math.atan2(dy, dx); // 0 is right, positive is down
+    const near = (centre) => Math.abs(Math.atan2(Math.sin(angle - centre), Math.cos(angle - centre))) < (Math.PI * 3) / 8;
+    let mask = 0;
+    if (near(0)) mask |= 1 << RIGHT;
+    if (near(Math.PI / 2)) mask |= 1 << DOWN;
+    if (near(Math.PI)) mask |= 1 << LEFT;
+    if (near(-Math.PI / 2)) mask |= 1 << UP;
+    return mask;
+  }
+
+  // The button under a point: the d-pad by its direction, a face button by the nearest centre
+  // within its cluster (so the gaps between them belong to one), Start and Select by their area.
+  function buttonsAt(x, y) {
+    const element = document.elementFromPoint(x, y);
+    if (!element) return 0;
+    const dpad = element.closest('.dpad');
+    if (dpad) return dpadButtons(dpad, x, y);
+    const face = element.closest('.face');
+    if (face) {
+      let best = null;
+      let bestDistance = Infinity;
+      for (const button of face.querySelectorAll('[data-button]')) {
+        const box = button.getBoundingClientRect();
+        const d = Math.hypot(x - (box.left + box.width / 2), y - (box.top + box.height / 2));
+        if (d < bestDistance) {
+          best = button;
+          bestDistance = d;
+        }
+      }
+      return best ? 1 << Number(best.dataset.button) : 0;
+    }
+    const button = element.closest('.pad [data-button]');
+    return button ? 1 << Number(button.dataset.button) : 0;
+  }
+
+  function updateTouch() {
+    let held = 0;
+    for (const point of pointers.values()) {
+      if (point) held |= buttonsAt(point.x, point.y);
+    }
+    touchLatched |= held & ~touchHeld;
+    touchHeld = held;
+    for (const button of document.querySelectorAll('.pad [data-button]')) {
+      button.classList.toggle('pressed', ((held >> Number(button.dataset.button)) & 1) === 1);
+    }
+    for (const [bit, name] of [[UP, 'up'], [LEFT, 'left'], [DOWN, 'down'], [RIGHT, 'right']]) {
+      document.querySelector('.dpad .' + name).classList.toggle('pressed', ((held >> bit) & 1) === 1);
+    }
+  }
+
+  function onControls(target) {
+    return target instanceof Element && !!target.closest('.pad, .screen') && !target.closest('button');
+  }
+
+  document.addEventListener('pointerdown', function (event) {
+    if (velmorine.phase !== 'running') return;
+    // In the pause a tap anywhere but on the page's own buttons goes on; that finger presses
+    // nothing until it is lifted.
+    if (velmorine.paused) {
+      if (event.target instanceof Element && event.target.closest('button, aside')) return;
+      event.preventDefault();
+      pointers.set(event.pointerId, null);
+      resume();
+      return;
+    }
+    if (!onControls(event.target)) return;
+    event.preventDefault();
+    pointers.set(event.pointerId, { x: event.clientX, y: event.clientY });
+    updateTouch();
+  }, { passive: false });
+  document.addEventListener('pointermove', function (event) {
+    const point = pointers.get(event.pointerId);
+    if (!point) return;
+    point.x = event.clientX;
+    point.y = event.clientY;
+    updateTouch();
+  });
+  function lift(event) {
+    if (!pointers.has(event.pointerId)) return;
+    pointers.delete(event.pointerId);
+    updateTouch();
+  }
+  document.addEventListener('pointerup', lift);
+  document.addEventListener('pointercancel', lift);
+  // No long-press menu, no text selection, no scrolling or zooming by a finger on the game.
+  document.addEventListener('contextmenu', function (event) {
+    if (onControls(event.target)) event.preventDefault();
+  });
+  document.addEventListener('touchstart', function (event) {
+    if (velmorine.phase === 'running' && (onControls(event.target) || velmorine.paused)) event.preventDefault();
+  }, { passive: false });
+  document.addEventListener('touchmove', function (event) {
+    if (velmorine.phase === 'running') event.preventDefault();
+  }, { passive: false });
+
+  // The page's buttons for the game, read once a frame: the fingers' and the quit the pause
+  // asked for (Start+L+R, the quit chord: the game stores its settings and ends).
+  function takeButtons() {
+    const buttons = touchHeld | touchLatched | (quitAsked ? QUIT_CHORD : 0);
+    touchLatched = 0;
+    return buttons;
+  }
+
+  function showTouch(shown, remember) {
+    velmorine.touch = shown;
+    document.body.classList.toggle('touch', shown);
+    touchButton.setAttribute('aria-pressed', String(shown));
+    if (remember) localStorage.setItem(touchKey, shown ? 'shown' : 'hidden');
+    if (!shown) {
+      pointers.clear();
+      updateTouch();
+    }
+    showHelp(false);
+    fit();
+  }
+  const touchScreen = navigator.maxTouchPoints > 0 || matchMedia('(pointer: coarse)').matches;
+  const touchChoice = localStorage.getItem(touchKey);
+  touchButton.addEventListener('click', () => showTouch(!velmorine.touch, true));
+
+  function showHelp(shown) {
+    document.body.classList.toggle('help-open', shown);
+    helpButton.setAttribute('aria-expanded', String(shown));
+    if (shown) pause();
+  }
+  helpButton.addEventListener('click', () => showHelp(!document.body.classList.contains('help-open')));
+  document.getElementById('help-close').addEventListener('click', () => showHelp(false));
+
+  // ---- Pause and sound ----------------------------------------------------------------------
+
+  // While paused the game waits inside its frame: no frame passes, no play time is counted, the
+  // sound holds where it was. It goes on only when the player says so, also after the tab was
+  // hidden and shown again.
+  function pause() {
+    if (velmorine.phase !== 'running' || velmorine.paused || quitAsked) return;
+    velmorine.paused = true;
+    pausedCover.hidden = false;
+    pauseButton.setAttribute('aria-pressed', 'true');
+    pauseButton.textContent = 'Go on';
+    pointers.clear();
+    updateTouch();
+    if (window.Module && Module.holdSound) Module.holdSound(true);
+  }
+  function resume() {
+    if (!velmorine.paused) return;
+    velmorine.paused = false;
+    pausedCover.hidden = true;
+    pauseButton.setAttribute('aria-pressed', 'false');
+    pauseButton.textContent = 'Pause';
+    showHelp(false);
+    if (window.Module && Module.holdSound) Module.holdSound(false);
+    canvas.focus();
+  }
+  function quit() {
+    quitAsked = true;
+    resume();
+  }
+  pauseButton.addEventListener('click', () => (velmorine.paused ? resume() : pause()));
+  document.getElementById('go-on').addEventListener('click', resume);
+  document.getElementById('quit').addEventListener('click', quit);
+  document.addEventListener('visibilitychange', function () {
+    if (document.hidden && !demoMode) pause();
+  });
+
+  function mute(muted) {
+    velmorine.muted = muted;
+    muteButton.setAttribute('aria-pressed', String(muted));
+    muteButton.textContent = muted ? 'Sound off' : 'Sound on';
+    document.body.classList.toggle('muted', muted);
+    if (window.Module && Module.muteSound) Module.muteSound(muted);
+  }
+  muteButton.addEventListener('click', () => mute(!velmorine.muted));
+
+  function toggleFullScreen() {
+    if (document.fullscreenElement) {
+      document.exitFullscreen();
+      return;
+    }
+    document.documentElement
+      .requestFullscreen({ navigationUI: 'hide' })
+      .then(function () {
+        // A phone turned on its side shows the game larger; where the browser lets the page
+        // lock the turn, it does so in full screen.
+        if (velmorine.touch && screen.orientation && screen.orientation.lock) {
+          screen.orientation.lock('landscape').catch(() => {});
+        }
+      })
+      .catch(() => {});
+  }
+  if (document.fullscreenEnabled) fullButton.addEventListener('click', toggleFullScreen);
+  else fullButton.hidden = true;
+  document.addEventListener('fullscreenchange', function () {
+    fullButton.textContent = document.fullscreenElement ? 'Leave full screen' : 'Full screen';
+    fit();
+  });
+
+  // The page's keys come before the game's and never reach it: P and Escape pause, M mutes; in
+  // the pause Escape or Q quit, any other key goes on (the game sees none of them).
+  window.addEventListener('keydown', function (event) {
+    if (velmorine.phase !== 'running' || event.ctrlKey || event.altKey || event.metaKey) return;
+    const key = event.key.toLowerCase();
+    if (['tab', 'shift', 'control', 'alt', 'meta', 'capslock'].includes(key)) return;
+    let taken = true;
+    if (velmorine.paused) {
+      if (key === 'escape' || key === 'q') quit();
+      else if (key === 'm') mute(!velmorine.muted);
+      else if (!event.repeat) resume();
+    } else if (key === 'p' || key === 'escape') {
+      if (!event.repeat) pause();
+    } else if (key === 'm') {
+      if (!event.repeat) mute(!velmorine.muted);
+    } else {
+      taken = false;
+    }
+    if (taken) {
+      event.preventDefault();
+      event.stopImmediatePropagation();
+    }
+  }, true);
+
+  // ---- Demo and captures --------------------------------------------------------------------
 
   // The demo's lines: FRAME BUTTONS, each holding those raw buttons from that frame on.
   const buttonNames = ['UP', 'UPLEFT', 'LEFT', 'DOWNLEFT', 'DOWN', 'DOWNRIGHT', 'RIGHT', 'UPRIGHT',
@@ -91,10 +382,12 @@
     velmorine.captures[frame] = btoa(text);
   }
 
+  // ---- Starting and ending ------------------------------------------------------------------
+
   function resumeSound() {
     if (window.Module && Module.resumeSound) Module.resumeSound();
   }
-  for (const type of ['keydown', 'mousedown', 'touchstart', 'pointerdown']) {
+  for (const type of ['keydown', 'mousedown', 'touchstart', 'touchend', 'pointerdown', 'click']) {
     document.addEventListener(type, resumeSound, true);
   }
 
@@ -107,7 +400,7 @@
   }
   startCover.addEventListener('click', start);
   document.addEventListener('keydown', function (event) {
-    if (velmorine.phase === 'ready' && !event.repeat) {
+    if (velmorine.phase === 'ready' && !event.repeat && !['Tab', 'Shift'].includes(event.key)) {
       event.preventDefault();
       start();
     }
@@ -142,19 +435,33 @@
     document.getElementById('failed').hidden = false;
   }
 
+  // The loader reports "Downloading data... (got/total)"; the player sees a share of it.
+  function setStatus(text) {
+    if (!text || velmorine.phase !== 'loading') return;
+    const bytes = /\((\d+)\/(\d+)\)/.exec(text);
+    if (bytes && Number(bytes[2]) > 0) {
+      const share = Math.floor((100 * Number(bytes[1])) / Number(bytes[2]));
+      progress.value = share;
+      status.textContent = 'Loading… ' + share + '%';
+    } else {
+      status.textContent = 'Loading…';
+    }
+  }
+
   window.Module = {
     canvas,
     noInitialRun: true,
     // Sounds go to Web Audio straight from their files, not through <audio> elements.
     noAudioDecoding: true,
+    // The program and its data of this page's own build, never another's (sw.js).
+    locateFile: (path) => path + (version ? '?v=' + version : ''),
     print: (text) => console.log(text),
     printErr: (text) => console.warn(text),
-    setStatus(text) {
-      if (text && velmorine.phase === 'loading') status.textContent = text;
-    },
+    setStatus,
     onAbort: fail,
     onRuntimeInitialized() {
       velmorine.phase = 'ready';
+      progress.hidden = true;
       const again = sessionStorage.getItem(againKey) === '1';
       sessionStorage.removeItem(againKey);
       if (demoMode) {
@@ -168,19 +475,28 @@
       } else if (again) {
         start();
       } else {
-        status.textContent = 'Click or press a key to start';
+        status.textContent = velmorine.touch || touchScreen ? 'Tap or press a key to start' : 'Click or press a key to start';
+        startCover.disabled = false;
+        startCover.focus();
         watchPads();
       }
     },
     // The game's own calls (web/library_velmorine.js).
     page: {
       demoButtons,
+      paused: () => velmorine.paused,
+      takeButtons,
       framePresented(frame) {
+        if (!velmorine.firstFrameMs) velmorine.firstFrameMs = performance.now();
         velmorine.frame = frame;
         if (captureFrames.has(frame)) capture(frame);
         if (frame === holdFrame) holding = true;
       },
-      frameEnded(frame, busyMs) {
+      frameEnded(frame, busyMs, buttons) {
+        if (buttons) {
+          velmorine.sampled.push([frame, buttons]);
+          if (velmorine.sampled.length > 4000) velmorine.sampled.splice(0, 1000);
+        }
         if (!demoMode) return;
         const now = performance.now();
         if (lastFrameEnd) velmorine.intervals.push(now - lastFrameEnd);
@@ -193,8 +509,54 @@
       },
       gameEnded() {
         velmorine.phase = 'ended';
+        velmorine.paused = false;
+        pausedCover.hidden = true;
         document.getElementById('ended').hidden = false;
+        document.getElementById('again').focus();
+        takeOver();
       },
     },
   };
+
+  // ---- Offline ------------------------------------------------------------------------------
+
+  // The service worker keeps this build for the next visit, network or none. A newer build
+  // found meanwhile takes over only while no game runs: before the start the page loads it at
+  // once, after the end the next "Play again" does.
+  let waitingWorker = null;
+  function takeOver() {
+    if (waitingWorker && velmorine.phase !== 'running') waitingWorker.postMessage('take over');
+  }
+  if ('serviceWorker' in navigator && version) {
+    const controlled = !!navigator.serviceWorker.controller;
+    navigator.serviceWorker.addEventListener('controllerchange', function () {
+      if (controlled && (velmorine.phase === 'loading' || velmorine.phase === 'ready')) location.reload();
+    });
+    navigator.serviceWorker.register('sw.js').then(function (registration) {
+      function watch(worker) {
+        if (!worker) return;
+        const check = function () {
+          if (worker.state === 'installed' && navigator.serviceWorker.controller) {
+            waitingWorker = worker;
+            takeOver();
+          }
+        };
+        worker.addEventListener('statechange', check);
+        check();
+      }
+      watch(registration.waiting);
+      registration.addEventListener('updatefound', () => watch(registration.installing));
+    }).catch((error) => console.warn('Velmorine: no offline copy: ' + error));
+  }
+
+  // A button clicked or tapped gives the keys back to the game (Enter is its Start).
+  for (const button of document.querySelectorAll('.bar button')) {
+    button.addEventListener('click', function (event) {
+      if (event.detail > 0 && velmorine.phase === 'running') canvas.focus();
+    });
+  }
+
+  if (touchChoice ? touchChoice === 'shown' : touchScreen) showTouch(true, false);
+  else fit();
+  window.addEventListener('resize', fit);
 })();

@@ -99,7 +99,7 @@ void pngChunk(std::vector<std::uint8_t>& png, const char* type,
   be32(png, static_cast<std::uint32_t>(crc32(0, body.data(), static_cast<uInt>(body.size()))));
 }
 
-void writePng(const fs::path& path, const std::vector<Rgba>& pixels, int size) {
+std::vector<std::uint8_t> pngBytes(const std::vector<Rgba>& pixels, int size) {
   std::vector<std::uint8_t> raw;
   for (int y = 0; y < size; ++y) {
     raw.push_back(0);  // no row filter
@@ -113,7 +113,7 @@ void writePng(const fs::path& path, const std::vector<Rgba>& pixels, int size) {
   uLongf packedSize = compressBound(static_cast<uLong>(raw.size()));
   std::vector<std::uint8_t> packed(packedSize);
   if (compress2(packed.data(), &packedSize, raw.data(), static_cast<uLong>(raw.size()), 9) != Z_OK)
-    throw std::runtime_error("cannot compress " + path.string());
+    throw std::runtime_error("cannot compress an icon");
   packed.resize(packedSize);
   std::vector<std::uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
   std::vector<std::uint8_t> header;
@@ -123,10 +123,71 @@ void writePng(const fs::path& path, const std::vector<Rgba>& pixels, int size) {
   pngChunk(png, "IHDR", header);
   pngChunk(png, "IDAT", packed);
   pngChunk(png, "IEND", {});
+  return png;
+}
+
+void writeBytes(const fs::path& path, const std::vector<std::uint8_t>& bytes) {
   fs::create_directories(path.parent_path());
   std::ofstream f(path, std::ios::binary | std::ios::trunc);
-  f.write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
+  f.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
   if (!f) throw std::runtime_error("cannot write " + path.string());
+}
+
+void writePng(const fs::path& path, const std::vector<Rgba>& pixels, int size) {
+  writeBytes(path, pngBytes(pixels, size));
+}
+
+// For a launcher that cuts the icon to its own shape (a circle, a rounded square): the card
+// shrunk into the middle, where every such shape keeps it whole, on the night sky to the edges.
+std::vector<Rgba> maskableIcon(const Canvas& art, int size) {
+  const int inner = size * 3 / 5;
+  const int offset = (size - inner) / 2;
+  const std::vector<Rgba> card = resample(art, inner);
+  const Rgb& sky = gamePalette()[night(0)];
+  std::vector<Rgba> out(static_cast<std::size_t>(size * size),
+                        Rgba{sky.r / 255.0, sky.g / 255.0, sky.b / 255.0, 1.0});
+  for (int y = 0; y < inner; ++y) {
+    for (int x = 0; x < inner; ++x) {
+      const Rgba& c = card[static_cast<std::size_t>(y * inner + x)];
+      Rgba& o = out[static_cast<std::size_t>((y + offset) * size + x + offset)];
+      for (int k = 0; k < 4; ++k) o[k] = c[k] + o[k] * (1 - c[3]);
+    }
+  }
+  return out;
+}
+
+void le16(std::vector<std::uint8_t>& out, std::uint32_t v) {
+  out.push_back(static_cast<std::uint8_t>(v));
+  out.push_back(static_cast<std::uint8_t>(v >> 8));
+}
+
+void le32(std::vector<std::uint8_t>& out, std::uint32_t v) {
+  le16(out, v & 0xffff);
+  le16(out, v >> 16);
+}
+
+// An .ico whose pictures are PNGs, as every browser reads them.
+std::vector<std::uint8_t> icoBytes(const Canvas& art, const std::vector<int>& sizes) {
+  std::vector<std::vector<std::uint8_t>> pngs;
+  for (int size : sizes) pngs.push_back(pngBytes(resample(art, size), size));
+  std::vector<std::uint8_t> ico;
+  le16(ico, 0);
+  le16(ico, 1);  // an icon
+  le16(ico, static_cast<std::uint32_t>(sizes.size()));
+  std::uint32_t offset = static_cast<std::uint32_t>(6 + 16 * sizes.size());
+  for (std::size_t i = 0; i < sizes.size(); ++i) {
+    ico.push_back(static_cast<std::uint8_t>(sizes[i] >= 256 ? 0 : sizes[i]));
+    ico.push_back(static_cast<std::uint8_t>(sizes[i] >= 256 ? 0 : sizes[i]));
+    ico.push_back(0);  // no palette
+    ico.push_back(0);
+    le16(ico, 1);   // planes
+    le16(ico, 32);  // bits per pixel
+    le32(ico, static_cast<std::uint32_t>(pngs[i].size()));
+    le32(ico, offset);
+    offset += static_cast<std::uint32_t>(pngs[i].size());
+  }
+  for (const auto& png : pngs) ico.insert(ico.end(), png.begin(), png.end());
+  return ico;
 }
 
 // The palette entry nearest to a colour (key for what is mostly transparent).
@@ -171,4 +232,13 @@ void writeIcons(const fs::path& dir) {
     const std::string name = std::to_string(size) + "x" + std::to_string(size);
     writePng(dir / "hicolor" / name / "apps" / "velmorine.png", resample(art, size), size);
   }
+}
+
+void writeWebIcons(const fs::path& dir) {
+  const Canvas art = iconArt();
+  for (int size : {192, 512}) {
+    writePng(dir / ("icon-" + std::to_string(size) + ".png"), resample(art, size), size);
+  }
+  writePng(dir / "icon-maskable-512.png", maskableIcon(art, 512), 512);
+  writeBytes(dir / "favicon.ico", icoBytes(art, {16, 32, 48}));
 }

@@ -42,13 +42,15 @@ void writeImages(const fs::path& dir) {
 int main(int argc, char** argv) {
   const std::string usage =
       "usage: velmorine-assetgen GAME_DIR [images|sounds]\n"
-      "       velmorine-assetgen ICON_DIR icons\n";
+      "       velmorine-assetgen ICON_DIR icons\n"
+      "       velmorine-assetgen SITE_DIR web-icons\n";
   if (argc < 2 || argc > 3) {
     std::fputs(usage.c_str(), stderr);
     return 2;
   }
   const std::string only = argc == 3 ? argv[2] : "";
-  if (!only.empty() && only != "images" && only != "sounds" && only != "icons") {
+  if (!only.empty() && only != "images" && only != "sounds" && only != "icons" &&
+      only != "web-icons") {
     std::fputs(usage.c_str(), stderr);
     return 2;
   }
@@ -57,6 +59,10 @@ int main(int argc, char** argv) {
     // The launcher icons belong to an installed game, not to its game directory.
     if (only == "icons") {
       writeIcons(dir);
+      return 0;
+    }
+    if (only == "web-icons") {
+      writeWebIcons(dir);
       return 0;
     }
     if (only != "sounds") writeImages(dir);

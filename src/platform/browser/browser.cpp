@@ -17,10 +17,16 @@ void emscripten_sleep(unsigned int ms);
 // The raw buttons (bit b for button b) that the page's demo holds in a frame, or -1 without one.
 int velmorine_demo_buttons(int frame);
 void velmorine_frame_presented(int frame);
-// busyMs: how long the game held the thread before its last sleep, or -1 when not yet known.
-void velmorine_frame_ended(int frame, double busyMs);
+// busyMs: how long the game held the thread before its last sleep, or -1 when not yet known;
+// buttons: the raw buttons the game's input sampled as held in that frame (bit b for button b).
+void velmorine_frame_ended(int frame, double busyMs, int buttons);
 // Non-zero while the page wants the game held still (a screenshot of a chosen frame).
 int velmorine_holding();
+// Non-zero while the player has paused the game (the pause key or button, a hidden tab).
+int velmorine_paused();
+// The raw buttons the page's own controls give (touch, and the quit its pause asks for): those
+// held now and those pressed and let go since the last call.
+int velmorine_page_buttons();
 void velmorine_file_stored();
 void velmorine_game_ended();
 }
@@ -75,6 +81,12 @@ const KeyBinding kKeys[] = {
 const int kKeyCount = sizeof kKeys / sizeof kKeys[0];
 
 bool keyDown[kKeyCount];
+// Presses seen by the event pump since the last one (keys and the page's controls), so that a
+// tap shorter than a frame still reaches the next input sample.
+int latched[kRawButtons];
+int pageButtons = 0;
+// The buttons the game sampled as held in this frame, for the page.
+int sampledButtons = 0;
 
 // The browser's standard gamepad layout: face buttons by position (south X, east B, west A,
 // north Y, as on the handheld), shoulders L and R, back Select, start Start, stick press, d-pad.
@@ -113,17 +125,33 @@ void findPad() {
   for (int i = 0; i < kMaxPads && pad == NULL; ++i) pad = SDL_JoystickOpen(i);
 }
 
-// Every pending event is taken; only keys matter. Escape and leaving the page do not quit: the
-// page stays, and the game ends from its own menu or the chord.
-void webPump() {
+void takeEvents() {
   SDL_Event event;
   while (SDL_PollEvent(&event)) {
     if (event.type != SDL_KEYDOWN && event.type != SDL_KEYUP) continue;
     for (int i = 0; i < kKeyCount; ++i) {
-      if (kKeys[i].key == event.key.keysym.sym) keyDown[i] = event.type == SDL_KEYDOWN;
+      if (kKeys[i].key != event.key.keysym.sym) continue;
+      keyDown[i] = event.type == SDL_KEYDOWN;
+      if (keyDown[i]) latched[kKeys[i].button] = 1;
     }
   }
+}
+
+// Every pending event is taken; only keys matter. The page keeps the keys that are not the
+// game's (the pause, Escape, mute) and its touch controls, and says when the game is paused.
+void webPump() {
+  for (int b = 0; b < kRawButtons; ++b) latched[b] = 0;
+  takeEvents();
+  pageButtons = velmorine_page_buttons();
   findPad();
+  if (velmorine_paused() == 0) return;
+  // No frame passes while paused: the pace finds the frame long over and does not make it up,
+  // so the game's own count of time never sees the pause. The page holds the sound.
+  while (velmorine_paused() != 0) emscripten_sleep(kHoldPollMs);
+  // The key or tap that ended the pause is the page's, not a move in the game.
+  takeEvents();
+  for (int b = 0; b < kRawButtons; ++b) latched[b] = 0;
+  pageButtons = velmorine_page_buttons();
 }
 
 bool padDirection(int b) {
@@ -154,6 +182,8 @@ bool padButton(int b) {
 }
 
 int playerButton(int b) {
+  if (b < 0 || b >= kRawButtons) return 0;
+  if (latched[b] != 0 || ((pageButtons >> b) & 1) != 0) return 1;
   for (int i = 0; i < kKeyCount; ++i) {
     if (kKeys[i].button == b && keyDown[i]) return 1;
   }
@@ -166,8 +196,9 @@ int webButton(int b) {
     demoFrame = frame;
   }
   // A demo plays alone: the player's keys wait until it is over.
-  if (demoButtons >= 0) return (demoButtons >> b) & 1;
-  return playerButton(b);
+  const int held = demoButtons >= 0 ? (demoButtons >> b) & 1 : playerButton(b);
+  if (held != 0 && b >= 0 && b < kRawButtons) sampledButtons |= 1 << b;
+  return held;
 }
 
 void webPresented() {
@@ -179,7 +210,8 @@ int webFrameEnded() {
   // frame, or the page would freeze.
   if (!sleptThisFrame) emscripten_sleep(0);
   sleptThisFrame = false;
-  velmorine_frame_ended(static_cast<int>(frame), busyMs);
+  velmorine_frame_ended(static_cast<int>(frame), busyMs, sampledButtons);
+  sampledButtons = 0;
   ++frame;
   return 0;
 }

@@ -1,0 +1,23 @@
+# Writes the page into the site (cmake -DSOURCE=web -DSITE=site -DICONS=icons -P stamp.cmake),
+# stamped with the build it belongs to: a name made from the bytes of the program, its data and
+# the page, so that any change makes a new one. The page asks for velmorine.js, .wasm and .data
+# under that name, and the service worker keeps each build in a cache of its own.
+set(stamped "")
+foreach(file velmorine.js velmorine.wasm velmorine.data)
+  file(SHA256 "${SITE}/${file}" hash)
+  string(APPEND stamped "${hash}")
+endforeach()
+foreach(file index.html page.js sw.js manifest.webmanifest)
+  file(SHA256 "${SOURCE}/${file}" hash)
+  string(APPEND stamped "${hash}")
+endforeach()
+foreach(file icon-192.png icon-512.png icon-maskable-512.png favicon.ico)
+  file(SHA256 "${ICONS}/${file}" hash)
+  string(APPEND stamped "${hash}")
+  file(COPY "${ICONS}/${file}" DESTINATION "${SITE}")
+endforeach()
+string(SHA256 build "${stamped}")
+string(SUBSTRING "${build}" 0 12 VELMORINE_WEB_VERSION)
+foreach(file index.html page.js sw.js manifest.webmanifest)
+  configure_file("${SOURCE}/${file}" "${SITE}/${file}" @ONLY)
+endforeach()
