@@ -95,12 +95,10 @@
     root.setProperty('--screen-w', (320 * scale) / ratio + 'px');
     root.setProperty('--screen-h', (240 * scale) / ratio + 'px');
     velmorine.scale = scale;
-    // A whole factor is crisp only on the device's pixel grid: the screen is nudged onto it.
-    canvas.style.transform = '';
-    const box = canvas.getBoundingClientRect();
-    const dx = Math.round(box.left * ratio) / ratio - box.left;
-    const dy = Math.round(box.top * ratio) / ratio - box.top;
-    if (dx || dy) canvas.style.transform = 'translate(' + dx + 'px, ' + dy + 'px)';
+    // Layout keeps sizes in 64ths of a CSS pixel, which 1280 device pixels at 3 a CSS pixel are
+    // not: the canvas keeps 320x240 CSS pixels and a transform scales it, so that it covers
+    // exactly its device pixels (its place is snapped to them when painted).
+    canvas.style.transform = 'scale(' + scale / ratio + ')';
   }
 
   // ---- Touch controls -----------------------------------------------------------------------
