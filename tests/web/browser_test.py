@@ -48,7 +48,7 @@ KEY_CASES = [
     ([Keys.ARROW_RIGHT], [6]), ([Keys.ARROW_UP, Keys.ARROW_LEFT], [0, 2]),
     ([Keys.NUMPAD7], [1]), ([Keys.NUMPAD3], [5]), ([Keys.ENTER], [8]), ([Keys.BACKSPACE], [9]),
     (["l"], [10]), (["r"], [11]), (["a"], [12]), (["b"], [13]), (["x"], [14]), (["y"], [15]),
-    (["="], [16]), (["-"], [17]), (["c"], [18]), ([Keys.ESCAPE], []),
+    (["="], [16]), (["-"], [17]), (["c"], [18]),
 ]
 # Standard-layout gamepad buttons and the raw buttons they must hold.
 PAD_BUTTON_CASES = [
@@ -280,7 +280,6 @@ def check_controls(driver, base):
             release.key_up(k)
         release.perform()
         player_buttons_become(driver, 0, what + " let go")
-    check(driver.execute_script("return velmorine.phase") == "running", "Escape ended the game")
     driver.execute_script(FAKE_PAD)
     for button, expected in PAD_BUTTON_CASES:
         driver.execute_script("testPad.buttons[%d].pressed = true; testPad.timestamp++" % button)

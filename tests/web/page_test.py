@@ -408,6 +408,80 @@ def check_quit_keys(page, base):
               % (key, after, before))
 
 
+def caches(page):
+    return page.driver.execute_async_script(
+        "caches.keys().then(arguments[arguments.length - 1])")
+
+
+def controlled(page, timeout):
+    """Reloads until the service worker serves the page (it claims the page that installed it)."""
+    page.wait_for("return navigator.serviceWorker.controller !== null && velmorine.phase !== 'loading'",
+                  timeout, "the service worker to serve the page")
+
+
+def check_offline(page, base, server):
+    """A visit keeps the page for offline play; Chromium finds it installable."""
+    page.phone()
+    page.driver.get(base + "/index.html")
+    page.phase(["ready"], 60)
+    controlled(page, 60)
+    errors = page.cdp("Page.getInstallabilityErrors")["installabilityErrors"]
+    check(errors == [], "Chromium would not install the page: %s" % errors)
+    favicon = page.driver.execute_async_script(
+        "fetch('favicon.ico').then((r) => r.blob()).then(createImageBitmap)"
+        ".then((b) => arguments[0]([b.width, b.height]), () => arguments[0](null))")
+    check(favicon is not None, "favicon.ico is not a picture")
+    # No network at all: the server gone and the browser offline.
+    server.shutdown()
+    server.server_close()
+    page.cdp("Network.enable")
+    page.cdp("Network.emulateNetworkConditions", offline=True, latency=0, downloadThroughput=-1,
+             uploadThroughput=-1)
+    try:
+        page.driver.refresh()
+        phase = page.phase(["ready", "failed"], 60)
+        check(phase == "ready", "offline, the page did not load: " + phase)
+        if phase == "ready":
+            page.tap(page.centre("#start"))
+            page.phase(["running"], 10)
+            page.frames_pass(60)
+            print("  offline: the game runs from the service worker's copy", flush=True)
+    finally:
+        page.cdp("Network.emulateNetworkConditions", offline=False, latency=0, downloadThroughput=-1,
+                 uploadThroughput=-1)
+
+
+def check_new_build(page, site, work):
+    """A new build at the same address replaces the kept one whole, never mixed with the old."""
+    copy = os.path.join(work, "site")
+    shutil.copytree(site, copy)
+    server = serve(copy)
+    try:
+        base = "http://127.0.0.1:%d" % server.server_address[1]
+        page.driver.get(base + "/index.html")
+        page.phase(["ready"], 60)
+        controlled(page, 60)
+        old = page.js("return document.documentElement.dataset.version")
+        check(caches(page) == ["velmorine-" + old], "the first visit keeps %s" % caches(page))
+        # The next build: another name for the same program, as a rebuild stamps it.
+        new = "0" * len(old)
+        for name in ("index.html", "sw.js"):
+            path = os.path.join(copy, name)
+            text = open(path).read()
+            open(path, "w").write(text.replace(old, new))
+        page.driver.refresh()
+        page.wait_for("return document.documentElement.dataset.version === '%s' && velmorine.phase === 'ready'"
+                      % new, 60, "the new build to take over")
+        check(caches(page) == ["velmorine-" + new], "after the new build the kept copies are %s" % caches(page))
+        stale = page.driver.execute_async_script(
+            "fetch('velmorine.wasm?v=%s').then((r) => arguments[0](r.status), () => arguments[0]('refused'))" % old)
+        check(stale == "refused", "the old build's program was answered with %s" % stale)
+        print("  build %s replaced %s" % (new, old), flush=True)
+    finally:
+        server.shutdown()
+        server.server_close()
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     parser.add_argument("--site", required=True, help="the browser build (build-web/site)")
@@ -427,10 +501,15 @@ def main():
         check_pause(page)
         print("Escape:", flush=True)
         check_quit_keys(page, base)
+        print("A new build:", flush=True)
+        check_new_build(page, site, work)
+        print("Offline and installable:", flush=True)
+        check_offline(page, base, server)
     finally:
         if page is not None:
             page.quit()
         server.shutdown()
+        server.server_close()
         shutil.rmtree(work, ignore_errors=True)
     if failures:
         print("%d check(s) failed" % len(failures))
