@@ -45,7 +45,6 @@
     sampled: [], // [frame, raw buttons the game's input saw held], for frames with any
     intervals: [], // ms between the ends of consecutive frames (demo only)
     busy: [], // ms the game held the thread in a frame before it slept (demo only)
-    firstFrameMs: 0, // ms from the start of the page's load to the first frame presented
     held: false,
     hold() {
       holding = true;
@@ -446,13 +445,50 @@
     }
   }
 
+  // The pictures and sounds come gzip-compressed (a quarter smaller, whatever the host), are
+  // unpacked here and handed to the program's loader; a browser that cannot unpack them lets the
+  // loader fetch them as they are.
+  const suffix = version ? '?v=' + version : '';
+  let unpacked = null;
+  function loadProgram() {
+    const script = document.createElement('script');
+    script.src = 'velmorine.js' + suffix;
+    script.onerror = () => fail('The game could not be loaded: is the network there?');
+    document.body.appendChild(script);
+  }
+  function loadData() {
+    return fetch('velmorine.data.gz' + suffix).then(function (response) {
+      if (!response.ok) throw new Error('velmorine.data.gz: ' + response.status);
+      const total = Number(response.headers.get('Content-Length')) || 0;
+      let got = 0;
+      const counted = response.body.pipeThrough(new TransformStream({
+        transform(chunk, out) {
+          got += chunk.length;
+          if (total) setStatus('(' + got + '/' + total + ')');
+          out.enqueue(chunk);
+        },
+      }));
+      return new Response(counted.pipeThrough(new DecompressionStream('gzip'))).arrayBuffer();
+    });
+  }
+  if (typeof DecompressionStream === 'function' && version) {
+    loadData().then((data) => (unpacked = data), (error) => console.warn('Velmorine: ' + error)).then(loadProgram);
+  } else {
+    loadProgram();
+  }
+
   window.Module = {
     canvas,
+    getPreloadedPackage(name, size) {
+      const data = unpacked && unpacked.byteLength === size ? unpacked : null;
+      unpacked = null;
+      return data;
+    },
     noInitialRun: true,
     // Sounds go to Web Audio straight from their files, not through <audio> elements.
     noAudioDecoding: true,
     // The program and its data of this page's own build, never another's (sw.js).
-    locateFile: (path) => path + (version ? '?v=' + version : ''),
+    locateFile: (path) => path + suffix,
     print: (text) => console.log(text),
     printErr: (text) => console.warn(text),
     setStatus,
@@ -485,7 +521,6 @@
       paused: () => velmorine.paused,
       takeButtons,
       framePresented(frame) {
-        if (!velmorine.firstFrameMs) velmorine.firstFrameMs = performance.now();
         velmorine.frame = frame;
         if (captureFrames.has(frame)) capture(frame);
         if (frame === holdFrame) holding = true;

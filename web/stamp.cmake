@@ -16,6 +16,12 @@ foreach(file icon-192.png icon-512.png icon-maskable-512.png favicon.ico)
   string(APPEND stamped "${hash}")
   file(COPY "${ICONS}/${file}" DESTINATION "${SITE}")
 endforeach()
+# The pictures and sounds as the page fetches them (page.js unpacks them).
+execute_process(COMMAND gzip -9 -n -c "${SITE}/velmorine.data" OUTPUT_FILE "${SITE}/velmorine.data.gz"
+  RESULT_VARIABLE packed)
+if(NOT packed EQUAL 0)
+  message(FATAL_ERROR "gzip could not pack ${SITE}/velmorine.data")
+endif()
 string(SHA256 build "${stamped}")
 string(SUBSTRING "${build}" 0 12 VELMORINE_WEB_VERSION)
 foreach(file index.html page.js sw.js manifest.webmanifest)

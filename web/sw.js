@@ -11,7 +11,7 @@ const FILES = [
   'page.js?v=' + VERSION,
   'velmorine.js?v=' + VERSION,
   'velmorine.wasm?v=' + VERSION,
-  'velmorine.data?v=' + VERSION,
+  'velmorine.data.gz?v=' + VERSION,
   'manifest.webmanifest',
   'favicon.ico',
   'icon-192.png',

@@ -1,0 +1,142 @@
+#!/usr/bin/env python3
+"""What a first visit to the browser build costs, and the phone screenshots of docs/browser.md.
+
+Prints what each file of the site transfers, as it lies and gzip-compressed as a static host
+serves text and WebAssembly (the .data file, application/octet-stream, is sent as it is), then
+the time from the start of loading to the game's first frame in a headless Chromium whose
+network DevTools throttles (1.6 and 10 Mbit/s, 40 ms round trips), the files served as that host
+would. With --shots DIR it also writes phone-portrait.png and phone-landscape.png there: the page
+on a 390x844 phone at 3 device pixels a CSS pixel, held on a frame of the demo's game.
+
+Usage: tools/web/measure.py --site build-web/site [--shots docs/screenshots] [--frame 518]
+"""
+import argparse
+import base64
+import gzip
+import io
+import http.server
+import os
+import sys
+import tempfile
+import shutil
+import threading
+import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tests", "web"))
+import page_test  # noqa: E402  (the test's Chromium driver)
+
+COMPRESSED = (".html", ".js", ".wasm", ".webmanifest", ".json", ".txt", ".css", ".svg", ".ico")
+SPEEDS = [("1.6 Mbit/s", 1.6e6), ("10 Mbit/s", 10e6)]
+
+
+def first_visit(site):
+    """The files a first visit fetches (the service worker then keeps the same files)."""
+    names = ["index.html", "page.js", "velmorine.js", "velmorine.wasm", "velmorine.data.gz",
+             "manifest.webmanifest", "favicon.ico", "icon-192.png", "sw.js"]
+    if not os.path.exists(os.path.join(site, "velmorine.data.gz")):
+        names[4] = "velmorine.data"
+    return [n for n in names if os.path.exists(os.path.join(site, n))]
+
+
+def sizes(site):
+    rows = []
+    for name in first_visit(site):
+        data = open(os.path.join(site, name), "rb").read()
+        sent = len(gzip.compress(data, 6)) if name.endswith(COMPRESSED) else len(data)
+        rows.append((name, len(data), sent))
+    return rows
+
+
+class HostHandler(http.server.SimpleHTTPRequestHandler):
+    """Serves gzip to a browser that asks for it, for the types a static host compresses."""
+
+    def log_message(self, *args):
+        pass
+
+    def send_head(self):
+        path = self.translate_path(self.path)
+        if (not path.endswith(COMPRESSED) or "gzip" not in self.headers.get("Accept-Encoding", "")
+                or not os.path.isfile(path)):
+            return super().send_head()
+        body = gzip.compress(open(path, "rb").read(), 6)
+        self.send_response(200)
+        self.send_header("Content-Type", self.guess_type(path))
+        self.send_header("Content-Encoding", "gzip")
+        self.send_header("Content-Length", str(len(body)))
+        self.end_headers()
+        return io.BytesIO(body)
+
+
+def serve(site):
+    server = http.server.ThreadingHTTPServer(
+        ("127.0.0.1", 0), lambda *a, **k: HostHandler(*a, directory=site, **k))
+    threading.Thread(target=server.serve_forever, daemon=True).start()
+    return server
+
+
+def time_to_first_frame(site, work, bits_per_second):
+    server = serve(site)
+    page = page_test.Page(os.path.join(work, "profile-%d" % bits_per_second))
+    try:
+        page.phone()
+        page.cdp("Network.enable")
+        page.cdp("Network.setCacheDisabled", cacheDisabled=True)
+        page.cdp("Network.emulateNetworkConditions", offline=False, latency=40,
+                 downloadThroughput=bits_per_second / 8, uploadThroughput=bits_per_second / 8)
+        page.driver.get("http://127.0.0.1:%d/index.html" % server.server_address[1])
+        page.phase(["ready"], 300)
+        ready = page.js("return performance.now()")
+        page.tap(page.centre("#start"))
+        first = page.wait_for("return velmorine.frame > 0 && performance.now()", 60, "the first frame")
+        return ready / 1000, first / 1000
+    finally:
+        page.quit()
+        server.shutdown()
+        server.server_close()
+
+
+def shots(site, work, into, frame):
+    server = page_test.serve(site)
+    page = page_test.Page(os.path.join(work, "profile-shots"))
+    try:
+        base = "http://127.0.0.1:%d" % server.server_address[1]
+        for name, (width, height) in (("phone-portrait.png", (390, 844)), ("phone-landscape.png", (844, 390))):
+            page.phone(width, height)
+            page.driver.get(base + "/index.html?demo&hold=%d" % frame)
+            page.wait_for("return window.velmorine && velmorine.held", 300, "frame %d" % frame)
+            png = page.cdp("Page.captureScreenshot", format="png")["data"]
+            open(os.path.join(into, name), "wb").write(base64.b64decode(png))
+            page.js("velmorine.release()")
+            print("wrote " + os.path.join(into, name))
+    finally:
+        page.quit()
+        server.shutdown()
+        server.server_close()
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
+    parser.add_argument("--site", required=True, help="the browser build (build-web/site)")
+    parser.add_argument("--shots", help="write the phone screenshots into this folder")
+    parser.add_argument("--frame", type=int, default=518, help="the demo's frame they show")
+    args = parser.parse_args()
+    site = os.path.abspath(args.site)
+    work = tempfile.mkdtemp(prefix="velmorine-measure-")
+    try:
+        rows = sizes(site)
+        print("%-22s %10s %10s" % ("first visit", "bytes", "sent"))
+        for name, size, sent in rows:
+            print("%-22s %10d %10d" % (name, size, sent))
+        print("%-22s %10d %10d" % ("total", sum(r[1] for r in rows), sum(r[2] for r in rows)))
+        for label, speed in SPEEDS:
+            ready, first = time_to_first_frame(site, work, speed)
+            print("%-10s ready to start %.1f s; first frame %.1f s after loading began" % (label, ready, first))
+        if args.shots:
+            shots(site, work, os.path.abspath(args.shots), args.frame)
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
