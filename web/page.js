@@ -496,6 +496,7 @@
     onRuntimeInitialized() {
       velmorine.phase = 'ready';
       progress.hidden = true;
+      keepOffline();
       const again = sessionStorage.getItem(againKey) === '1';
       sessionStorage.removeItem(againKey);
       if (demoMode) {
@@ -560,11 +561,10 @@
   function takeOver() {
     if (waitingWorker && velmorine.phase !== 'running') waitingWorker.postMessage('take over');
   }
-  if ('serviceWorker' in navigator && version) {
-    const controlled = !!navigator.serviceWorker.controller;
-    navigator.serviceWorker.addEventListener('controllerchange', function () {
-      if (controlled && (velmorine.phase === 'loading' || velmorine.phase === 'ready')) location.reload();
-    });
+  // Registered once the game is loaded, so that the copy it keeps is made from the browser's
+  // cache instead of a second download competing with the first.
+  function keepOffline() {
+    if (!('serviceWorker' in navigator) || !version) return;
     navigator.serviceWorker.register('sw.js').then(function (registration) {
       function watch(worker) {
         if (!worker) return;
@@ -580,6 +580,12 @@
       watch(registration.waiting);
       registration.addEventListener('updatefound', () => watch(registration.installing));
     }).catch((error) => console.warn('Velmorine: no offline copy: ' + error));
+  }
+  if ('serviceWorker' in navigator) {
+    const controlled = !!navigator.serviceWorker.controller;
+    navigator.serviceWorker.addEventListener('controllerchange', function () {
+      if (controlled && (velmorine.phase === 'loading' || velmorine.phase === 'ready')) location.reload();
+    });
   }
 
   // A button clicked or tapped gives the keys back to the game (Enter is its Start).

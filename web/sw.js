@@ -21,9 +21,10 @@ const FILES = [
 ];
 
 self.addEventListener('install', function (event) {
-  // Straight from the server, not from the browser's HTTP cache, which may hold an older build.
-  event.waitUntil(
-    caches.open(CACHE).then((cache) => cache.addAll(FILES.map((f) => new Request(f, { cache: 'reload' })))));
+  // The files named after this build may come from the browser's HTTP cache, where the page's
+  // first load just left them; the others straight from the server, which may have a newer page.
+  const request = (file) => new Request(file, { cache: file.includes('?v=') ? 'default' : 'reload' });
+  event.waitUntil(caches.open(CACHE).then((cache) => cache.addAll(FILES.map(request))));
 });
 
 self.addEventListener('activate', function (event) {

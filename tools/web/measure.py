@@ -80,7 +80,6 @@ def time_to_first_frame(site, work, bits_per_second):
     try:
         page.phone()
         page.cdp("Network.enable")
-        page.cdp("Network.setCacheDisabled", cacheDisabled=True)
         page.cdp("Network.emulateNetworkConditions", offline=False, latency=40,
                  downloadThroughput=bits_per_second / 8, uploadThroughput=bits_per_second / 8)
         page.driver.get("http://127.0.0.1:%d/index.html" % server.server_address[1])
