@@ -241,6 +241,13 @@ def check_phone_page(page, base):
     check(bool(page.js("return document.getElementById('screen').getAttribute('aria-label')")),
           "the game's screen has no accessible name")
     check(page.js("return velmorine.touch"), "a touch screen shows no touch controls")
+    # From the start button, which has the focus, through the page's own buttons.
+    order = []
+    for _ in range(5):
+        page.key("Tab", "Tab", 9)
+        order.append(page.js("return document.activeElement.id"))
+    check(cover[2] and order == ["pause-button", "mute-button", "full-button", "touch-button", "help-button"],
+          "Tab goes through %s" % order)
     page.tap(page.centre("#start"))
     page.phase(["running"], 30)
     page.frames_pass(60)

@@ -72,7 +72,8 @@ Sound readWav(const fs::path& path) {
       for (std::size_t i = 0; i < frames; ++i) {
         float sum = 0;
         for (int c = 0; c < channels; ++c) {
-          sum += static_cast<float>(static_cast<std::int16_t>(le(b, at + 8 + (i * channels + c) * 2, 2)));
+          sum += static_cast<float>(
+              static_cast<std::int16_t>(le(b, at + 8 + (i * channels + c) * 2, 2)));
         }
         sound.samples.push_back(sum / (32768.0f * channels));
       }
@@ -86,7 +87,8 @@ Sound readWav(const fs::path& path) {
 // An Ogg Vorbis file, its channels mixed to one.
 Sound readOgg(const fs::path& path) {
   OggVorbis_File file;
-  if (ov_fopen(path.c_str(), &file) != 0) throw std::runtime_error(path.string() + ": not Ogg Vorbis");
+  if (ov_fopen(path.c_str(), &file) != 0)
+    throw std::runtime_error(path.string() + ": not Ogg Vorbis");
   Sound sound;
   sound.rate = static_cast<int>(ov_info(&file, -1)->rate);
   for (;;) {
@@ -143,7 +145,8 @@ std::vector<std::uint8_t> wav8(const Sound& sound) {
 std::vector<std::uint8_t> ogg(const Sound& sound) {
   vorbis_info vi;
   vorbis_info_init(&vi);
-  if (vorbis_encode_init_vbr(&vi, 1, sound.rate, -0.1f) != 0) throw std::runtime_error("vorbis init");
+  if (vorbis_encode_init_vbr(&vi, 1, sound.rate, -0.1f) != 0)
+    throw std::runtime_error("vorbis init");
   vorbis_comment vc;
   vorbis_comment_init(&vc);
   vorbis_dsp_state vd;
@@ -220,7 +223,8 @@ int main(int argc, char** argv) {
   const std::set<std::string> played(argv + 3, argv + argc);
   try {
     for (const std::string& name : played) {
-      if (!fs::is_regular_file(game / name)) throw std::runtime_error("no " + name + " in " + game.string());
+      if (!fs::is_regular_file(game / name))
+        throw std::runtime_error("no " + name + " in " + game.string());
     }
     std::size_t before = 0, after = 0;
     for (const auto& entry : fs::recursive_directory_iterator(game / "sound")) {
