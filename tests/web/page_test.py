@@ -16,20 +16,18 @@ protocol: real touch input, device emulation, network emulation and the installa
 """
 import argparse
 import base64
-import functools
-import http.server
 import os
-import re
 import shutil
 import struct
 import sys
 import tempfile
-import threading
 import time
 
 from selenium import webdriver
 from selenium.webdriver.chrome.service import Service
 from selenium.common.exceptions import WebDriverException
+
+from browser_test import check, failures, serve
 
 PHONE = {"width": 390, "height": 844, "deviceScaleFactor": 3, "mobile": True}
 CHROMIUM_FLAGS = [
@@ -42,30 +40,9 @@ UP, LEFT, DOWN, RIGHT, START, SELECT, A, B, X, Y = 0, 2, 4, 6, 8, 9, 12, 13, 14,
 SCORE_RECORD_WORD = 308  # the only stage's best score in save/config
 GAME_FRAMES = 1800
 
-failures = []
-
-
-def check(ok, message):
-    if not ok:
-        failures.append(message)
-        print("FAIL:", message, flush=True)
-    return ok
-
 
 def bit(*buttons):
     return sum(1 << b for b in buttons)
-
-
-class QuietHandler(http.server.SimpleHTTPRequestHandler):
-    def log_message(self, *args):
-        pass
-
-
-def serve(site):
-    server = http.server.ThreadingHTTPServer(
-        ("127.0.0.1", 0), functools.partial(QuietHandler, directory=site))
-    threading.Thread(target=server.serve_forever, daemon=True).start()
-    return server
 
 
 class Page:

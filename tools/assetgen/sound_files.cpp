@@ -1,7 +1,5 @@
 // Encodes the rendered sounds: 16-bit PCM WAV for effects and Ogg Vorbis for music, with fixed
 // encoder settings and stream serial numbers so the files are the same on every run.
-#include <vorbis/vorbisenc.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -11,6 +9,7 @@
 #include "audio.h"
 #include "bytes.h"
 #include "music.h"
+#include "vorbis_file.h"
 
 namespace fs = std::filesystem;
 
@@ -46,73 +45,19 @@ void writeWav(const fs::path& path, const std::vector<double>& mono) {
 }
 
 void writeOgg(const fs::path& path, const RenderedSong& song, int serial) {
-  vorbis_info vi;
-  vorbis_info_init(&vi);
+  VorbisStream stream;
   // Quality 0.3 (about 100 kbit/s) is plenty for synthesised music on a handheld's speaker.
-  if (vorbis_encode_init_vbr(&vi, 2, kRate, 0.3f) != 0) throw std::runtime_error("vorbis init");
-  vorbis_comment vc;
-  vorbis_comment_init(&vc);
-  vorbis_comment_add_tag(&vc, "TITLE", song.title.c_str());
-  vorbis_comment_add_tag(&vc, "ARTIST", "Velmorine");
-  vorbis_dsp_state vd;
-  vorbis_analysis_init(&vd, &vi);
-  vorbis_block vb;
-  vorbis_block_init(&vd, &vb);
-  ogg_stream_state os;
-  ogg_stream_init(&os, serial);
-
-  std::vector<std::uint8_t> bytes;
-  auto take = [&](const ogg_page& page) {
-    bytes.insert(bytes.end(), page.header, page.header + page.header_len);
-    bytes.insert(bytes.end(), page.body, page.body + page.body_len);
-  };
-  ogg_packet header, comments, codebooks;
-  vorbis_analysis_headerout(&vd, &vc, &header, &comments, &codebooks);
-  ogg_stream_packetin(&os, &header);
-  ogg_stream_packetin(&os, &comments);
-  ogg_stream_packetin(&os, &codebooks);
-  ogg_page page;
-  while (ogg_stream_flush(&os, &page) != 0) take(page);
-
+  stream.rate = kRate;
+  stream.quality = 0.3f;
+  stream.serial = serial;
+  stream.tags = {{"TITLE", song.title}, {"ARTIST", "Velmorine"}};
   const std::size_t frames = song.audio.frames();
-  constexpr std::size_t kChunk = 4096;
-  std::size_t done = 0;
-  bool ended = false;
-  bool closed = false;
-  while (!ended) {
-    const std::size_t n = std::min(kChunk, frames - done);
-    if (n == 0) {
-      if (closed) throw std::runtime_error("vorbis stream did not end");
-      vorbis_analysis_wrote(&vd, 0);  // end of stream
-      closed = true;
-    } else {
-      float** in = vorbis_analysis_buffer(&vd, static_cast<int>(n));
-      for (std::size_t i = 0; i < n; ++i) {
-        in[0][i] = static_cast<float>(song.audio.left[done + i]);
-        in[1][i] = static_cast<float>(song.audio.right[done + i]);
-      }
-      vorbis_analysis_wrote(&vd, static_cast<int>(n));
-      done += n;
-    }
-    while (vorbis_analysis_blockout(&vd, &vb) == 1) {
-      vorbis_analysis(&vb, nullptr);
-      vorbis_bitrate_addblock(&vb);
-      ogg_packet packet;
-      while (vorbis_bitrate_flushpacket(&vd, &packet) == 1) {
-        ogg_stream_packetin(&os, &packet);
-        while (ogg_stream_pageout(&os, &page) != 0) {
-          take(page);
-          if (ogg_page_eos(&page)) ended = true;
-        }
-      }
-    }
+  std::vector<std::vector<float>> channels(2, std::vector<float>(frames));
+  for (std::size_t i = 0; i < frames; ++i) {
+    channels[0][i] = static_cast<float>(song.audio.left[i]);
+    channels[1][i] = static_cast<float>(song.audio.right[i]);
   }
-  ogg_stream_clear(&os);
-  vorbis_block_clear(&vb);
-  vorbis_dsp_clear(&vd);
-  vorbis_comment_clear(&vc);
-  vorbis_info_clear(&vi);
-  spill(path, bytes);
+  spill(path, encodeVorbis(channels, stream));
 }
 
 }  // namespace

@@ -4,7 +4,6 @@
 //   velmorine-web-sounds GAME_DIR OUT_DIR PLAYED...
 // reads GAME_DIR/sound and writes OUT_DIR/sound; PLAYED names the files kept as they are, as
 // paths under the game directory (sound/bgm/02.ogg).
-#include <vorbis/vorbisenc.h>
 #include <vorbis/vorbisfile.h>
 
 #include <algorithm>
@@ -19,6 +18,8 @@
 #include <stdexcept>
 #include <string>
 #include <vector>
+
+#include "vorbis_file.h"
 
 namespace fs = std::filesystem;
 
@@ -143,72 +144,11 @@ std::vector<std::uint8_t> wav8(const Sound& sound) {
 }
 
 std::vector<std::uint8_t> ogg(const Sound& sound) {
-  vorbis_info vi;
-  vorbis_info_init(&vi);
-  if (vorbis_encode_init_vbr(&vi, 1, sound.rate, -0.1f) != 0)
-    throw std::runtime_error("vorbis init");
-  vorbis_comment vc;
-  vorbis_comment_init(&vc);
-  vorbis_dsp_state vd;
-  vorbis_analysis_init(&vd, &vi);
-  vorbis_block vb;
-  vorbis_block_init(&vd, &vb);
-  ogg_stream_state os;
-  ogg_stream_init(&os, 0x564c4d57);  // a fixed serial, "VLMW": the same bytes on every run
-
-  std::vector<std::uint8_t> bytes;
-  ogg_page page;
-  auto take = [&] {
-    bytes.insert(bytes.end(), page.header, page.header + page.header_len);
-    bytes.insert(bytes.end(), page.body, page.body + page.body_len);
-  };
-  ogg_packet header, comments, codebooks;
-  vorbis_analysis_headerout(&vd, &vc, &header, &comments, &codebooks);
-  ogg_stream_packetin(&os, &header);
-  ogg_stream_packetin(&os, &comments);
-  ogg_stream_packetin(&os, &codebooks);
-  while (ogg_stream_flush(&os, &page) != 0) take();
-
-  const std::size_t frames = sound.samples.size();
-  std::size_t done = 0;
-  bool closed = false;
-  bool ended = false;
-  while (!ended) {
-    if (!closed) {
-      const std::size_t n = std::min<std::size_t>(4096, frames - done);
-      if (n == 0) {
-        vorbis_analysis_wrote(&vd, 0);  // the end of the stream
-        closed = true;
-      } else {
-        float** in = vorbis_analysis_buffer(&vd, static_cast<int>(n));
-        std::copy_n(sound.samples.begin() + static_cast<std::ptrdiff_t>(done), n, in[0]);
-        vorbis_analysis_wrote(&vd, static_cast<int>(n));
-        done += n;
-      }
-    }
-    while (vorbis_analysis_blockout(&vd, &vb) == 1) {
-      vorbis_analysis(&vb, nullptr);
-      vorbis_bitrate_addblock(&vb);
-      ogg_packet packet;
-      while (vorbis_bitrate_flushpacket(&vd, &packet) == 1) {
-        ogg_stream_packetin(&os, &packet);
-        while (ogg_stream_pageout(&os, &page) != 0) {
-          take();
-          if (ogg_page_eos(&page)) ended = true;
-        }
-      }
-    }
-    if (closed && !ended) {
-      while (ogg_stream_flush(&os, &page) != 0) take();
-      ended = true;
-    }
-  }
-  ogg_stream_clear(&os);
-  vorbis_block_clear(&vb);
-  vorbis_dsp_clear(&vd);
-  vorbis_comment_clear(&vc);
-  vorbis_info_clear(&vi);
-  return bytes;
+  VorbisStream stream;
+  stream.rate = sound.rate;
+  stream.quality = -0.1f;      // the encoder's lowest
+  stream.serial = 0x564c4d57;  // "VLMW": the same bytes on every run
+  return encodeVorbis({sound.samples}, stream);
 }
 
 }  // namespace
