@@ -28,9 +28,9 @@
   const fullButton = document.getElementById('full-button');
   const touchButton = document.getElementById('touch-button');
   const helpButton = document.getElementById('help-button');
-  const help = document.getElementById('help');
 
-  // Raw button ids, the same as the keyboard's: the stick's four ways, Start, Select, A, B, X, Y.
+  // Raw button ids, the same as the keyboard's: the stick's four ways here, the buttons' in their
+  // data-button (index.html).
   const UP = 0, LEFT = 2, DOWN = 4, RIGHT = 6;
   const QUIT_CHORD = (1 << 8) | (1 << 10) | (1 << 11); // Start + L + R
 
