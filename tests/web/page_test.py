@@ -387,6 +387,8 @@ def check_quit_keys(page, base):
         page.key(key, code, key_code)
         ended = page.phase(["ended", "failed"], 10)
         check(ended == "ended", "Escape, then %s: the game did not end (%s)" % (key, ended))
+        # The page asks before it is left while the saves are still being copied.
+        page.driver.execute_async_script("Module.saves.settled(arguments[arguments.length - 1])")
         after = play_time(page.file("/save/config"))
         check(after >= before + 30, "Escape, then %s: the settings stored hold %d frames of play, %d before"
               % (key, after, before))
