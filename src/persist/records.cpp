@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "persist/file_words.h"
 #include "persist/settings.h"
 
 int32_t ReplayBuffer[kReplayWords];
@@ -93,7 +94,7 @@ void storeStageResult(int world, int room, int score) {
 
 void writeReplayFile(int world, int room) {
   std::snprintf(PathBuffer, sizeof PathBuffer, "replay/%d/replay_data_j%d.dat", world, room);
-  writeFileBytes(PathBuffer, ReplayBuffer, sizeof ReplayBuffer);
+  writeWordFile(PathBuffer, ReplayBuffer, kReplayWords);
 }
 
 void recordReplayFrame(int frame, const int32_t* held) {
@@ -120,9 +121,9 @@ uint64_t replayPosition() {
 }
 
 int readReplayFile(const char* path, char* why, int whySize) {
-  if (readExactFile(path, ReplayBuffer, sizeof ReplayBuffer, why, whySize) == 0 &&
-      checkReplayWords(why, whySize) == 0) {
-    return 0;
+  if (readExactFile(path, ReplayBuffer, sizeof ReplayBuffer, why, whySize) == 0) {
+    wordsFromFileOrder(ReplayBuffer, kReplayWords);
+    if (checkReplayWords(why, whySize) == 0) return 0;
   }
   std::memset(ReplayBuffer, 0, sizeof ReplayBuffer);
   return -1;

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "persist/file_words.h"
 #include "platform/platform.h"
 
 int32_t SettingsBlock[kBlockWords];
@@ -87,15 +88,15 @@ void clearWorkBlock() {
 }
 
 int loadSettings(const char* path) {
-  return readFileBytes(path, SettingsBlock, kBlockBytes);
+  return readWordFile(path, SettingsBlock, kBlockWords);
 }
 
 int saveSettings(const char* path) {
-  return writeFileBytes(path, SettingsBlock, kBlockBytes);
+  return writeWordFile(path, SettingsBlock, kBlockWords);
 }
 
 int saveWorkBlock(const char* path) {
-  return writeFileBytes(path, WorkBlock, kBlockBytes);
+  return writeWordFile(path, WorkBlock, kBlockWords);
 }
 
 int openRegularFile(const char* path, long* size) {
