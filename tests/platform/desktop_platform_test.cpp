@@ -1,5 +1,5 @@
-// The desktop platform: ways to quit that act as the chord, taps shorter than a frame, Alt+Enter
-// that is not Start, the pause, and the window's scale.
+// The desktop platform: every key and pad button, ways to quit that act as the chord, taps
+// shorter than a frame, Alt+Enter that is not Start, the pause, and the window's scale.
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
@@ -8,8 +8,10 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <set>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/desktop/desktop.h"
 #include "platform/platform.h"
@@ -68,6 +70,104 @@ void push(SDL_Event event) {
   ASSERT_EQ(SDL_PushEvent(&event), 0);
 }
 
+SDL_Event padEvent(Uint8 button, Uint8 type) {
+  SDL_Event event = padEvent(button);
+  event.type = type;
+  event.jbutton.state = type == SDL_JOYBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+  return event;
+}
+
+// The game's buttons held in the frame that the pump and the input sample make now.
+std::set<int> heldAfterFrame() {
+  platform.pumpEvents();
+  readInput();
+  std::set<int> held;
+  for (int id = 0; id < kButtonIds; ++id) {
+    if (isHeld(id)) held.insert(id);
+  }
+  return held;
+}
+
+std::string names(const std::set<int>& ids) {
+  static const char* const kNames[kButtonIds] = {
+      "Up",      "UpLeft", "Left",   "DownLeft", "Down",  "DownRight", "Right",
+      "UpRight", "Start",  "Select", "L",        "R",     "A",         "B",
+      "X",       "Y",      "VolUp",  "VolDown",  "Click", "None"};
+  std::string text = "{";
+  for (int id : ids) text += std::string(text.size() > 1 ? " " : "") + kNames[id];
+  return text + "}";
+}
+
+// A gamepad made through SDL 2 (which sdl12-compat runs on): its stick, hat and buttons are set
+// as a player's hands would set them, and the game reads it through SDL 1.2 like any pad.
+class VirtualPad {
+ public:
+  // Before the joystick opens (openInput). As a game controller, sdl12-compat numbers its buttons
+  // in the standard layout (south 0, east 1, west 2, north 3, back 4, guide 5, start 6, stick
+  // presses 7 and 8, shoulders 9 and 10, d-pad up 11, down 12, left 13, right 14); otherwise it
+  // is a plain joystick with a hat. False where there is no SDL 2 underneath.
+  bool attach(bool controller) {
+    void* sdl2 = dlopen("libSDL2-2.0.so.0", RTLD_LAZY | RTLD_NOLOAD);
+    if (sdl2 == nullptr) return false;
+    auto initSubSystem = reinterpret_cast<int (*)(Uint32)>(dlsym(sdl2, "SDL_InitSubSystem"));
+    auto attachVirtual =
+        reinterpret_cast<int (*)(int, int, int, int)>(dlsym(sdl2, "SDL_JoystickAttachVirtual"));
+    auto open = reinterpret_cast<void* (*)(int)>(dlsym(sdl2, "SDL_JoystickOpen"));
+    setAxis_ =
+        reinterpret_cast<int (*)(void*, int, Sint16)>(dlsym(sdl2, "SDL_JoystickSetVirtualAxis"));
+    setButton_ =
+        reinterpret_cast<int (*)(void*, int, Uint8)>(dlsym(sdl2, "SDL_JoystickSetVirtualButton"));
+    setHat_ =
+        reinterpret_cast<int (*)(void*, int, Uint8)>(dlsym(sdl2, "SDL_JoystickSetVirtualHat"));
+    dlclose(sdl2);
+    if (initSubSystem == nullptr || attachVirtual == nullptr || open == nullptr ||
+        setAxis_ == nullptr || setButton_ == nullptr || setHat_ == nullptr) {
+      return false;
+    }
+    setenv("SDL12COMPAT_USE_GAME_CONTROLLERS", controller ? "1" : "0", 1);
+    // The dummy driver's window never has the focus, and SDL 2 ignores pads while none has.
+    setenv("SDL_JOYSTICK_ALLOW_BACKGROUND_EVENTS", "1", 1);
+    const int kSdl2InitJoystick = 0x200;
+    const int kSdl2GameController = 1;
+    if (initSubSystem(kSdl2InitJoystick) != 0) return false;
+    const int index = attachVirtual(kSdl2GameController, 2, 15, 1);
+    joystick_ = index >= 0 ? open(index) : nullptr;
+    return joystick_ != nullptr;
+  }
+  void set(Sint16 x, Sint16 y, Uint8 hat, const std::vector<int>& buttons) {
+    setAxis_(joystick_, 0, x);
+    setAxis_(joystick_, 1, y);
+    setHat_(joystick_, 0, hat);
+    for (int b = 0; b < 15; ++b) setButton_(joystick_, b, 0);
+    for (int b : buttons) setButton_(joystick_, b, 1);
+  }
+
+ private:
+  void* joystick_ = nullptr;
+  int (*setAxis_)(void*, int, Sint16) = nullptr;
+  int (*setButton_)(void*, int, Uint8) = nullptr;
+  int (*setHat_)(void*, int, Uint8) = nullptr;
+};
+
+class DesktopPadTest : public ::testing::Test {
+ protected:
+  // A pad plugged in before the game starts, as a game controller or as a plain joystick.
+  void start(bool controller) {
+    useNativePlatform();
+    ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0);
+    drawTarget = SDL_SetVideoMode(kScreenWidth, kScreenHeight, 8, 0);
+    ASSERT_NE(drawTarget, nullptr);
+    if (!pad.attach(controller)) GTEST_SKIP() << "classic SDL 1.2: no pad to make";
+    openInput();
+    ASSERT_TRUE(joystickOpen());
+  }
+  void TearDown() override {
+    closeInput();
+    SDL_Quit();
+  }
+  VirtualPad pad;
+};
+
 std::string caption() {
   char* title = nullptr;
   char* icon = nullptr;
@@ -80,6 +180,161 @@ std::string caption() {
 TEST_F(DesktopTest, NothingHeldByItself) {
   platform.pumpEvents();
   for (int b = 0; b < kRawButtons; ++b) EXPECT_EQ(platform.rawButton(b), 0) << b;
+}
+
+// Each key, or two at once, pressed and let go within a frame: the game's buttons it holds in
+// that frame, and none in the next.
+TEST_F(DesktopTest, KeysHoldTheirButtons) {
+  struct Case {
+    const char* name;
+    std::vector<SDLKey> keys;
+    std::set<int> held;
+  };
+  const Case cases[] = {
+      {"Up arrow", {SDLK_UP}, {kButtonUp}},
+      {"Left arrow", {SDLK_LEFT}, {kButtonLeft}},
+      {"Down arrow", {SDLK_DOWN}, {kButtonDown}},
+      {"Right arrow", {SDLK_RIGHT}, {kButtonRight}},
+      {"Up and Left arrows", {SDLK_UP, SDLK_LEFT}, {kButtonUp, kButtonLeft}},
+      {"Up and Right arrows", {SDLK_UP, SDLK_RIGHT}, {kButtonUp, kButtonRight}},
+      {"Down and Left arrows", {SDLK_DOWN, SDLK_LEFT}, {kButtonDown, kButtonLeft}},
+      {"Down and Right arrows", {SDLK_DOWN, SDLK_RIGHT}, {kButtonDown, kButtonRight}},
+      {"keypad 8", {SDLK_KP8}, {kButtonUp}},
+      {"keypad 7", {SDLK_KP7}, {kButtonUp, kButtonLeft}},
+      {"keypad 4", {SDLK_KP4}, {kButtonLeft}},
+      {"keypad 1", {SDLK_KP1}, {kButtonDown, kButtonLeft}},
+      {"keypad 2", {SDLK_KP2}, {kButtonDown}},
+      {"keypad 3", {SDLK_KP3}, {kButtonDown, kButtonRight}},
+      {"keypad 6", {SDLK_KP6}, {kButtonRight}},
+      {"keypad 9", {SDLK_KP9}, {kButtonUp, kButtonRight}},
+      {"keypad 5, the middle", {SDLK_KP5}, {}},
+      {"A", {SDLK_a}, {kButtonA}},
+      {"B", {SDLK_b}, {kButtonB}},
+      {"X", {SDLK_x}, {kButtonX}},
+      {"Y", {SDLK_y}, {kButtonY}},
+      {"Enter", {SDLK_RETURN}, {kButtonStart}},
+      {"keypad Enter", {SDLK_KP_ENTER}, {kButtonStart}},
+      {"Backspace", {SDLK_BACKSPACE}, {kButtonSelect}},
+      {"L", {SDLK_l}, {kButtonL}},
+      {"R", {SDLK_r}, {kButtonR}},
+      {"C", {SDLK_c}, {kButtonClick}},
+      {"+", {SDLK_PLUS}, {kButtonVolUp}},
+      {"=", {SDLK_EQUALS}, {kButtonVolUp}},
+      {"keypad +", {SDLK_KP_PLUS}, {kButtonVolUp}},
+      {"-", {SDLK_MINUS}, {kButtonVolDown}},
+      {"keypad -", {SDLK_KP_MINUS}, {kButtonVolDown}},
+      {"Z, no button's key", {SDLK_z}, {}},
+      {"Start, L and R together",
+       {SDLK_RETURN, SDLK_l, SDLK_r},
+       {kButtonStart, kButtonL, kButtonR}},
+  };
+  for (const Case& c : cases) {
+    for (SDLKey key : c.keys) push(keyEvent(SDL_KEYDOWN, key));
+    for (SDLKey key : c.keys) push(keyEvent(SDL_KEYUP, key));
+    EXPECT_EQ(names(heldAfterFrame()), names(c.held)) << c.name;
+    EXPECT_EQ(names(heldAfterFrame()), "{}") << c.name << ", let go";
+  }
+}
+
+// A gamepad's buttons by sdl12-compat's standard numbering; the guide button pauses (below).
+struct PadCase {
+  const char* name;
+  int button;
+  std::set<int> held;
+};
+const PadCase kPadCases[] = {
+    {"south face button", 0, {kButtonX}},
+    {"east face button", 1, {kButtonB}},
+    {"west face button", 2, {kButtonA}},
+    {"north face button", 3, {kButtonY}},
+    {"Back", 4, {kButtonSelect}},
+    {"Start", 6, {kButtonStart}},
+    {"left stick press", 7, {kButtonClick}},
+    {"right stick press", 8, {}},
+    {"left shoulder", 9, {kButtonL}},
+    {"right shoulder", 10, {kButtonR}},
+    {"d-pad up", 11, {kButtonUp}},
+    {"d-pad down", 12, {kButtonDown}},
+    {"d-pad left", 13, {kButtonLeft}},
+    {"d-pad right", 14, {kButtonRight}},
+};
+
+TEST_F(DesktopTest, PadButtonsHoldTheirButtons) {
+  std::vector<PadCase> cases(std::begin(kPadCases), std::end(kPadCases));
+  cases.push_back({"a button past the standard ones", 15, {}});
+  for (const PadCase& c : cases) {
+    push(padEvent(c.button, SDL_JOYBUTTONDOWN));
+    push(padEvent(c.button, SDL_JOYBUTTONUP));
+    EXPECT_EQ(names(heldAfterFrame()), names(c.held)) << c.name;
+    EXPECT_EQ(names(heldAfterFrame()), "{}") << c.name << ", let go";
+  }
+}
+
+// Held on a real pad, a button keeps its game button down frame after frame.
+TEST_F(DesktopPadTest, HeldPadButtonsHoldTheirButtons) {
+  start(true);
+  for (const PadCase& c : kPadCases) {
+    pad.set(0, 0, SDL_HAT_CENTERED, {c.button});
+    EXPECT_EQ(names(heldAfterFrame()), names(c.held)) << c.name;
+    EXPECT_EQ(names(heldAfterFrame()), names(c.held)) << c.name << ", still held";
+    pad.set(0, 0, SDL_HAT_CENTERED, {});
+    EXPECT_EQ(names(heldAfterFrame()), "{}") << c.name << ", let go";
+  }
+}
+
+// The stick counts beyond a dead zone around its middle, either way along each axis.
+TEST_F(DesktopPadTest, StickHoldsDirectionsBeyondItsDeadZone) {
+  start(true);
+  struct Case {
+    const char* name;
+    Sint16 x, y;
+    std::set<int> held;
+  };
+  const Case cases[] = {
+      {"centred", 0, 0, {}},
+      {"right, inside the dead zone", 12000, 0, {}},
+      {"left, inside the dead zone", -12000, 0, {}},
+      {"down, inside the dead zone", 0, 12000, {}},
+      {"up, inside the dead zone", 0, -12000, {}},
+      {"a little past the dead zone, right", 12001, 0, {kButtonRight}},
+      {"a little past the dead zone, left", -12001, 0, {kButtonLeft}},
+      {"a little past the dead zone, down", 0, 12001, {kButtonDown}},
+      {"a little past the dead zone, up", 0, -12001, {kButtonUp}},
+      {"all the way right", 32767, 0, {kButtonRight}},
+      {"all the way up", 0, -32768, {kButtonUp}},
+      {"up and left", -30000, -30000, {kButtonUp, kButtonLeft}},
+      {"down and right", 30000, 30000, {kButtonDown, kButtonRight}},
+      {"down, a little right", 4000, 30000, {kButtonDown}},
+  };
+  for (const Case& c : cases) {
+    pad.set(c.x, c.y, SDL_HAT_CENTERED, {});
+    EXPECT_EQ(names(heldAfterFrame()), names(c.held)) << c.name;
+    EXPECT_EQ(names(heldAfterFrame()), names(c.held)) << c.name << ", still held";
+  }
+}
+
+// A pad that SDL does not know as a game controller reports its d-pad as a hat.
+TEST_F(DesktopPadTest, HatHoldsDirections) {
+  start(false);
+  struct Case {
+    const char* name;
+    Uint8 hat;
+    std::set<int> held;
+  };
+  const Case cases[] = {
+      {"centred", SDL_HAT_CENTERED, {}},
+      {"up", SDL_HAT_UP, {kButtonUp}},
+      {"left", SDL_HAT_LEFT, {kButtonLeft}},
+      {"down", SDL_HAT_DOWN, {kButtonDown}},
+      {"right", SDL_HAT_RIGHT, {kButtonRight}},
+      {"up and left", SDL_HAT_LEFTUP, {kButtonUp, kButtonLeft}},
+      {"down and right", SDL_HAT_RIGHTDOWN, {kButtonDown, kButtonRight}},
+  };
+  for (const Case& c : cases) {
+    pad.set(0, 0, c.hat, {});
+    EXPECT_EQ(names(heldAfterFrame()), names(c.held)) << c.name;
+    EXPECT_EQ(names(heldAfterFrame()), names(c.held)) << c.name << ", still held";
+  }
 }
 
 TEST_F(DesktopTest, ClosingTheWindowQuitsLikeTheChord) {
