@@ -87,10 +87,13 @@ TEST(Settings, StoredImageIsTheBlockByteForByteAndLoadsBack) {
   clearSettings();
   ASSERT_EQ(loadSettings("save/config"), 0);
   EXPECT_EQ(blockBytes(), before);
-  // Little-endian words at offset 4n.
+  // Little-endian words at offset 4n, whatever the machine's own order.
   const std::vector<std::int32_t> words = dir.readWords("save/config");
   ASSERT_EQ(words.size(), 1024u);
-  EXPECT_EQ(words[60], SettingsBlock[60]);
+  EXPECT_EQ(words[60], 351684);  // 60 * 7919 - 123456
+  const std::vector<std::uint8_t> bytes = dir.readBytes("save/config");
+  EXPECT_EQ(std::vector<std::uint8_t>(bytes.begin() + 240, bytes.begin() + 244),
+            (std::vector<std::uint8_t>{0xC4, 0x5D, 0x05, 0x00}));
 }
 
 // A block file is always written whole, so anything shorter is a damaged one (a store cut off
@@ -160,18 +163,26 @@ TEST(Settings, LongFileFillsOnlyTheBlock) {
   GameDir dir;
   std::vector<std::uint8_t> bytes(3 * kBlockBytes, 0x11);
   dir.writeBytes("save/config", bytes);
-  WorkBlock[0] = 77;  // the block that lies next to the settings must be untouched
   initSettings();
   EXPECT_EQ(SettingsBlock[kBlockWords - 1], 0x11111111);
-  EXPECT_EQ(WorkBlock[0], 77);
+  // The same read into a block with guard words right behind it, where an overrun would land.
+  struct {
+    std::int32_t block[kBlockWords];
+    std::int32_t guard[kBlockWords];
+  } guarded;
+  std::fill(std::begin(guarded.guard), std::end(guarded.guard), 77);
+  ASSERT_EQ(readFileBytes("save/config", guarded.block, kBlockBytes), 0);
+  EXPECT_EQ(guarded.block[kBlockWords - 1], 0x11111111);
+  for (std::int32_t g : guarded.guard) ASSERT_EQ(g, 77);
 }
 
 TEST(Settings, StoreWithoutItsDirectoryIsSkipped) {
   GameDir dir;
   fillPattern();
+  const std::vector<std::string> before = dir.listing();
   EXPECT_EQ(saveSettings("nowhere/config"), -1);
   EXPECT_FALSE(dir.exists("nowhere"));
-  EXPECT_EQ(SettingsBlock[5], 5 * 7919 - 123456);
+  EXPECT_EQ(dir.listing(), before) << "nothing written anywhere else";
 }
 
 TEST(Settings, WorkBlockIsStoredWhole) {

@@ -100,11 +100,11 @@ TEST(StageSaves, WorkSaveIsTheStageWorkRecordWithThePlayersWordsAndItemSaveTheIt
 TEST(StageSaves, MissingSaveFolderWritesNothingAndChangesNothing) {
   GameDir dir;
   std::filesystem::remove_all(dir.file("save"));
-  PlayerRecord[8] = 17;
+  const std::vector<std::string> before = dir.listing();
   writeStageSaves();
   writeNewGameSaves();
   EXPECT_FALSE(dir.exists("save"));
-  EXPECT_EQ(PlayerRecord[8], 17);
+  EXPECT_EQ(dir.listing(), before) << "nothing written anywhere else";
 }
 
 }  // namespace

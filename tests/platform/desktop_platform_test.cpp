@@ -17,6 +17,7 @@
 #include "platform/platform.h"
 #include "program/app.h"
 #include "shell/input.h"
+#include "shell/sound.h"
 #include "shell/video.h"
 
 namespace {
@@ -374,6 +375,29 @@ TEST_F(DesktopTest, ATapShorterThanAFrameReachesTheNextSample) {
   EXPECT_EQ(isHeld(kButtonB), 0) << "let go before the next frame";
 }
 
+// Each way to switch goes to full screen and back, as the screen's own flags say.
+TEST_F(DesktopTest, FullScreenKeysSwitchAndSwitchBack) {
+  struct Case {
+    const char* name;
+    SDLKey key;
+    SDLMod mod;
+  };
+  const Case cases[] = {
+      {"F11", SDLK_F11, KMOD_NONE},
+      {"left Alt+Enter", SDLK_RETURN, KMOD_LALT},
+      {"right Alt+keypad Enter", SDLK_KP_ENTER, KMOD_RALT},
+  };
+  for (const Case& c : cases) {
+    ASSERT_EQ(SDL_GetVideoSurface()->flags & SDL_FULLSCREEN, 0u) << c.name;
+    for (const bool full : {true, false}) {
+      push(keyEvent(SDL_KEYDOWN, c.key, c.mod));
+      push(keyEvent(SDL_KEYUP, c.key, c.mod));
+      platform.pumpEvents();
+      EXPECT_EQ((SDL_GetVideoSurface()->flags & SDL_FULLSCREEN) != 0, full) << c.name;
+    }
+  }
+}
+
 TEST_F(DesktopTest, EnterWithAltIsNotStart) {
   push(keyEvent(SDL_KEYDOWN, SDLK_RETURN, KMOD_LALT));
   platform.pumpEvents();
@@ -384,8 +408,12 @@ TEST_F(DesktopTest, EnterWithAltIsNotStart) {
   EXPECT_EQ(platform.rawButton(8), 1) << "Enter alone is Start again";
 }
 
-// While paused, the pump holds the frame; another thread plays the player who comes back.
+// While paused, the pump holds the frame and the sound; another thread plays the player who
+// comes back.
 TEST_F(DesktopTest, NoFramePassesWhilePaused) {
+  openSound();
+  ASSERT_EQ(soundOn, 1) << Mix_GetError();
+  ASSERT_EQ(SDL_GetAudioStatus(), SDL_AUDIO_PLAYING);
   struct Case {
     const char* name;
     SDL_Event pause, resume;
@@ -402,7 +430,10 @@ TEST_F(DesktopTest, NoFramePassesWhilePaused) {
     std::atomic<bool> sawPaused{false};
     std::thread player([&] {
       for (int wait = 0; wait < 1000 && !sawPaused; ++wait) {
-        if (caption() == "Velmorine (paused)" && desktopPaused()) sawPaused = true;
+        if (caption() == "Velmorine (paused)" && desktopPaused() &&
+            SDL_GetAudioStatus() == SDL_AUDIO_PAUSED) {
+          sawPaused = true;
+        }
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
       }
       SDL_Event resume = c.resume;
@@ -410,10 +441,12 @@ TEST_F(DesktopTest, NoFramePassesWhilePaused) {
     });
     platform.pumpEvents();
     player.join();
-    EXPECT_TRUE(sawPaused) << c.name;
+    EXPECT_TRUE(sawPaused) << c.name << ": the caption, the pause and the sound";
     EXPECT_EQ(desktopPaused(), 0) << c.name;
     EXPECT_EQ(caption(), "Velmorine") << c.name;
+    EXPECT_EQ(SDL_GetAudioStatus(), SDL_AUDIO_PLAYING) << c.name;
   }
+  closeSound();
 }
 
 TEST_F(DesktopTest, QuittingEndsAPause) {
@@ -442,15 +475,16 @@ TEST(DesktopScreen, WindowScaleFitsTheDesktopUnlessThePlayerChose) {
 
   desktopOptions.scale = 5;
   desktopOptions.fullScreen = 1;
-  EXPECT_EQ(platform.prepareScreen(1), static_cast<uint32_t>(SDL_FULLSCREEN));
+  const uint32_t flags = platform.prepareScreen(1);
+  EXPECT_EQ(flags, static_cast<uint32_t>(SDL_FULLSCREEN));
   EXPECT_STREQ(std::getenv("SDL12COMPAT_WINDOW_SCALING"), "5") << "--scale wins";
 
-  // Whatever the window, the program still sees its own small screen.
-  drawTarget = SDL_SetVideoMode(kScreenWidth, kScreenHeight, 8, 0);
-  ASSERT_NE(drawTarget, nullptr);
+  // Whatever the window, the screen the program opens with those flags is its own small one.
+  ASSERT_EQ(openScreen(flags), 0) << SDL_GetError();
   EXPECT_EQ(drawTarget->w, 320);
   EXPECT_EQ(drawTarget->h, 240);
   EXPECT_EQ(drawTarget->format->BitsPerPixel, 8);
+  EXPECT_NE(drawTarget->flags & SDL_FULLSCREEN, 0u);
   SDL_Quit();
 }
 

@@ -204,7 +204,11 @@ const HostileCase kHostileCases[] = {
        fs::create_symlink("/dev/null", d.file("save/config"));
        return true;
      },
-     "", false, [](const GameDir&) { EXPECT_TRUE(fs::is_character_file("/dev/null")); }},
+     "", false,
+     [](const GameDir& d) {
+       // The store replaced the link with a file of its own instead of writing through it.
+       EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(d.file("save/config"))));
+     }},
     {"ConfigIsEmpty",
      [](const GameDir& d, auto&, std::string&) {
        d.writeBytes("save/config", {});

@@ -169,8 +169,11 @@ TEST_F(SoundTest, VolumeReachesMusicAndEveryEffectAtOnce) {
   setVolume(128);
   EXPECT_EQ(Mix_VolumeMusic(-1), 128);
   for (int id = 0; id < kSeCount; ++id) EXPECT_EQ(Mix_VolumeChunk(SeTable[id], -1), 128) << id;
-  // A played effect takes the current volume.
+  // A played effect takes the current volume, even one loaded after the volume was set.
   setVolume(40);
+  Mix_FreeChunk(SeTable[6]);
+  loadSe(6, (std::string("sound/se/") + kEffects[6] + ".wav").c_str());
+  ASSERT_EQ(Mix_VolumeChunk(SeTable[6], -1), 128) << "a chunk starts at full volume";
   playSe(6);
   EXPECT_EQ(Mix_VolumeChunk(SeTable[6], -1), 40);
   // Restarting music keeps the volume.

@@ -131,16 +131,29 @@ TEST_F(VideoTest, ScreenTakesThePaletteOfThePicture) {
   }
 }
 
+// Palettes that keep their black anywhere, beside a dark grey: the screen clears to the black.
 TEST_F(VideoTest, ClearScreenUsesTheEntryNearestBlack) {
-  // Fixture entry 255 is (255, 0, 127); the nearest to black among i, 255-i, i/2 is entry 128
-  // or 127; whichever SDL picks, every pixel gets the same one and it is darkish.
-  blitWhole(1, 0, 0);
-  clearScreen();
-  const IndexedImage screen = captureScreen();
-  const std::uint8_t first = screen.at(0, 0);
-  for (std::uint8_t p : screen.pixels) ASSERT_EQ(p, first);
-  const SDL_Color c = drawTarget->format->palette->colors[first];
-  EXPECT_LT(c.r + c.g + c.b, 3 * 128);
+  struct Case {
+    int black;
+    int darkGrey;
+  };
+  for (const Case& c : {Case{200, 60}, Case{1, 199}, Case{255, 0}}) {
+    dir_.writeBmp("palette.bmp", kScreenWidth, kScreenHeight, 9);
+    std::vector<std::uint8_t> bytes = dir_.readBytes("palette.bmp");
+    for (int i = 0; i < 256; ++i) {
+      const int grey = i == c.black ? 0 : i == c.darkGrey ? 24 : 160 + i % 96;
+      for (int channel = 0; channel < 3; ++channel) {
+        bytes[static_cast<std::size_t>(54 + 4 * i + channel)] = static_cast<std::uint8_t>(grey);
+      }
+    }
+    dir_.writeBytes("palette.bmp", bytes);
+    ASSERT_EQ(loadImage("palette.bmp", 5, 0), 0);
+    setScreenPalette(5);
+    blitWhole(5, 0, 0);
+    clearScreen();
+    const IndexedImage screen = captureScreen();
+    for (std::uint8_t p : screen.pixels) ASSERT_EQ(p, c.black) << "black at " << c.black;
+  }
 }
 
 struct NumberCase {
@@ -382,27 +395,42 @@ TEST_F(VideoTest, BmpHeadersAreCheckedAgainstTheFile) {
   EXPECT_EQ(loadImage("tiny.bmp", 12, 0), -1);
 }
 
-// A 59-byte file that claims 65535x65535 pixels must cost nothing: SDL would allocate and
-// clear 4 GiB for it before finding the pixels missing.
+// A small file that claims a huge picture must cost nothing: SDL would allocate (and clear) the
+// whole surface before finding the pixels missing. 65535x65535 is past the largest side the
+// game takes (4 GiB); 8192x8192 at 32 bits is within it and only the file's size gives it
+// away (256 MiB).
 TEST_F(VideoTest, ALyingBmpHeaderCostsNoMemory) {
-  BmpShape s;
-  s.w = s.h = 65535;
-  std::vector<std::uint8_t> bytes = bmpFile(s);
-  bytes.resize(59);
-  dir_.writeBytes("huge.bmp", bytes);
-  const pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    rusage before{}, after{};
-    getrusage(RUSAGE_SELF, &before);
-    const int result = loadImage("huge.bmp", 12, 0);
-    getrusage(RUSAGE_SELF, &after);
-    const long grownKiB = after.ru_maxrss - before.ru_maxrss;
-    _exit(result == -1 && grownKiB < 32 * 1024 ? 0 : 1);
+  struct Case {
+    const char* name;
+    std::int32_t side;
+    unsigned depth;
+    std::size_t fileBytes;
+  };
+  const Case cases[] = {
+      {"59 bytes claiming 65535x65535", 65535, 8, 59},
+      {"200 bytes claiming 8192x8192 at 32 bits", 8192, 32, 200},
+  };
+  for (const Case& c : cases) {
+    BmpShape s;
+    s.w = s.h = c.side;
+    s.depth = c.depth;
+    std::vector<std::uint8_t> bytes = bmpFile(s);
+    bytes.resize(c.fileBytes);
+    dir_.writeBytes("huge.bmp", bytes);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      rusage before{}, after{};
+      getrusage(RUSAGE_SELF, &before);
+      const int result = loadImage("huge.bmp", 12, 0);
+      getrusage(RUSAGE_SELF, &after);
+      const long grownKiB = after.ru_maxrss - before.ru_maxrss;
+      _exit(result == -1 && grownKiB < 32 * 1024 ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << c.name;
   }
-  int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
 
 TEST_F(VideoTest, AFifoInPlaceOfAPictureCountsAsMissing) {

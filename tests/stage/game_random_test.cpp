@@ -48,12 +48,16 @@ TEST(GameRandom, SetPositionContinuesAsIfThatManyHadBeenDrawn) {
 }
 
 TEST(GameRandom, FarPositionsAgreeWithEachOther) {
-  // Far beyond what stepping could check: a position and one a little later see the same values.
-  for (std::uint64_t far : {std::uint64_t{1} << 40, ~std::uint64_t{0} - 200}) {
+  // Far beyond what stepping could check: a position and one a little later see the same values,
+  // and every bit of the position counts (the sequence's period is far longer than 2^32).
+  for (std::uint64_t far :
+       {std::uint64_t{1} << 40, (std::uint64_t{1} << 32) + 5, ~std::uint64_t{0} - 200}) {
     setGameRandPosition(far);
     const std::vector<int> run = gameValues(100);
     setGameRandPosition(far + 37);
     EXPECT_EQ(gameValues(63), std::vector<int>(run.begin() + 37, run.end())) << far;
     EXPECT_EQ(gameRandDrawn, far + 100);
+    setGameRandPosition(far & 0xFFFFFFFFu);
+    EXPECT_NE(gameValues(100), run) << far << " is not " << (far & 0xFFFFFFFFu);
   }
 }

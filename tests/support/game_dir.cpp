@@ -222,6 +222,15 @@ bool GameDir::exists(const std::string& relative) const {
   return fs::exists(file(relative));
 }
 
+std::vector<std::string> GameDir::listing() const {
+  std::vector<std::string> names;
+  for (const fs::directory_entry& entry : fs::recursive_directory_iterator(path_)) {
+    names.push_back(fs::relative(entry.path(), path_).string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
 std::vector<std::uint8_t> GameDir::readBytes(const std::string& relative) const {
   return slurp(file(relative));
 }

@@ -40,6 +40,8 @@ class GameDir {
   void writeWords(const std::string& relative, const std::vector<std::int32_t>& words) const;
 
   bool exists(const std::string& relative) const;
+  // Every file and folder under the directory, relative to it, sorted.
+  std::vector<std::string> listing() const;
   std::vector<std::uint8_t> readBytes(const std::string& relative) const;
   // Little-endian 32-bit words of a file.
   std::vector<std::int32_t> readWords(const std::string& relative) const;
