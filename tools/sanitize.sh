@@ -18,10 +18,11 @@ export LSAN_OPTIONS=suppressions=$PWD/tests/sanitizers/lsan.supp:print_suppressi
 export UBSAN_OPTIONS=print_stacktrace=1
 export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
 # Left to the normal build: the asset generator's own tests (they run the generator, which holds
-# no game code, twice over, and the sanitizers only make that slow), and the checks that build
-# trees of their own (the play build, the browser build).
+# no game code, twice over, and the sanitizers only make that slow), the demo script's (it plays
+# the demo the Demo tests already play here, three times over), and the checks that build trees
+# of their own (the play build, the browser build).
 (cd build-asan &&
-  ctest --output-on-failure -j "$(nproc)" -E '^(AssetGenerator|PlayBuild|Browser)\.')
+  ctest --output-on-failure -j "$(nproc)" -E '^(AssetGenerator|DemoScript|PlayBuild|Browser)\.')
 tested=$SECONDS
 
 tools/fuzz.sh

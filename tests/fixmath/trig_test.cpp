@@ -24,18 +24,17 @@ TEST(TrigTables, EveryArctanEntryIsTheFloorOfItsValue) {
 }
 
 TEST(TrigTables, TellingRows) {
-  EXPECT_EQ(SineTable[1], 100);
-  EXPECT_EQ(SineTable[2], 201);
-  EXPECT_EQ(SineTable[256], 25079);
-  EXPECT_EQ(SineTable[512], 46340);
-  EXPECT_EQ(SineTable[768], 60547);
-  EXPECT_EQ(SineTable[1023], 65535);
-  EXPECT_EQ(ArctanTable[1], 10);
-  EXPECT_EQ(ArctanTable[2], 20);
-  EXPECT_EQ(ArctanTable[256], 2555);
-  EXPECT_EQ(ArctanTable[512], 4836);
-  EXPECT_EQ(ArctanTable[768], 6711);
-  EXPECT_EQ(ArctanTable[1024], 8192);
+  struct Row {
+    int index;
+    int sine;
+    int arctan;
+  };
+  const Row rows[] = {{1, 100, 10},       {2, 201, 20},      {256, 25079, 2555}, {512, 46340, 4836},
+                      {768, 60547, 6711}, {1023, 65535, -1}, {1024, -1, 8192}};
+  for (const Row& r : rows) {
+    if (r.sine >= 0) EXPECT_EQ(SineTable[r.index], r.sine) << "sine " << r.index;
+    if (r.arctan >= 0) EXPECT_EQ(ArctanTable[r.index], r.arctan) << "arctan " << r.index;
+  }
 }
 
 struct DegreeCase {

@@ -3,7 +3,6 @@
 // files that cannot be written. Every run must end, keep what it found and say what failed.
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -20,6 +19,7 @@
 #include <thread>
 
 #include "support/game_dir.h"
+#include "support/mount.h"
 #include "support/runner.h"
 
 namespace fs = std::filesystem;
@@ -91,31 +91,6 @@ std::vector<std::uint8_t> customSettings() {
   put(308, 12);  // a record
   return bytes;
 }
-
-// A tmpfs mounted for one case, unmounted when the case ends (before its folder is removed).
-class Mount {
- public:
-  static std::unique_ptr<Mount> tmpfs(const std::string& at, const char* options,
-                                      std::string& why) {
-    if (geteuid() != 0) {
-      why = "needs root to mount a tmpfs";
-      return nullptr;
-    }
-    if (mount("tmpfs", at.c_str(), "tmpfs", 0, options) != 0) {
-      why = std::string("cannot mount a tmpfs here: ") + std::strerror(errno);
-      return nullptr;
-    }
-    return std::unique_ptr<Mount>(new Mount(at));
-  }
-  bool makeReadOnly() {
-    return mount("tmpfs", at_.c_str(), "tmpfs", MS_REMOUNT | MS_RDONLY, nullptr) == 0;
-  }
-  ~Mount() { umount2(at_.c_str(), MNT_DETACH); }
-
- private:
-  explicit Mount(std::string at) : at_(std::move(at)) {}
-  std::string at_;
-};
 
 // Fills a file system until it has no room for another block.
 void fillUp(const std::string& path) {

@@ -2,6 +2,7 @@
 // settings, the quit chord, the runner's input files, dumps and failures.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 
 #include "support/game_dir.h"
@@ -123,6 +124,28 @@ TEST(Runner, BadArgumentsExitWithTwo) {
     GameDir dir;
     EXPECT_EQ(runGame(dir.path(), args).status, 2) << args[0];
   }
+}
+
+// --realtime paces each frame to 16 ms of the clock, where virtual time runs as fast as the
+// machine can. The same run on virtual time measures what start-up and drawing cost, so that
+// the pacing is what is left; the bounds are loose, as a busy machine makes frames late.
+TEST(Runner, RealtimePacesFramesByTheClock) {
+  GameDir dir;
+  constexpr int kFrames = 300;
+  constexpr double kPaced = kFrames * 0.016;
+  const auto timed = [&](std::vector<std::string> args) {
+    const auto start = std::chrono::steady_clock::now();
+    const RunResult run = runGame(dir.path(), args);
+    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+    EXPECT_EQ(run.status, 0) << run.stderrText;
+    return took.count();
+  };
+  const double virtualTime = timed({"--frames", std::to_string(kFrames)});
+  const double realTime = timed({"--frames", std::to_string(kFrames), "--realtime"});
+  EXPECT_GE(realTime, 0.95 * kPaced) << "frames came early";
+  const double ratio = (realTime - virtualTime) / kPaced;
+  EXPECT_GE(ratio, 0.5) << realTime << " s paced, " << virtualTime << " s on virtual time";
+  EXPECT_LE(ratio, 3.0) << realTime << " s paced, " << virtualTime << " s on virtual time";
 }
 
 TEST(Runner, DumpsChosenFramesWithTheScreenPalette) {

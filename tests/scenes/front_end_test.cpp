@@ -2,6 +2,8 @@
 // settings the runs leave behind.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "support/scenes_fixture.h"
 
 namespace {
@@ -114,21 +116,29 @@ TEST_F(FrontEnd, BarStandsUnderTheChosenItem) {
   }
 }
 
-TEST_F(FrontEnd, LeftAndDecideInOneFrameActOnTheMovedCursor) {
-  const std::vector<TraceLine> trace = run(std::string(kToTitle) + "5 LEFT+B\n", 0);
-  ASSERT_EQ(trace.size(), 6u);  // quit chosen in frame 6, the program ends
-  EXPECT_EQ(trace.back().at("next"), 0);
-  const std::vector<std::int32_t> config = settings();
-  EXPECT_EQ(config[40], 10);  // quit's exit code
-  EXPECT_EQ(config[123], -1);
-}
-
-TEST_F(FrontEnd, QuitClearsResumeStage) {
-  writeSettings(dir_, {{123, 12}});
-  run(std::string(kToTitle) + "5 LEFT\n6 -\n7 B\n", 0);
-  const std::vector<std::int32_t> config = settings();
-  EXPECT_EQ(config[123], -1);
-  EXPECT_EQ(config[120], 12);  // the title took it as the start stage when it opened
+// QUIT on the title ends the program with its exit code, clears resumeStage and writes no work
+// save; left and decide in one frame act on the moved cursor.
+TEST_F(FrontEnd, QuitFromTheTitle) {
+  struct Case {
+    const char* name;
+    std::string input;
+    std::size_t frames;  // quit chosen in the last, the program ends
+  };
+  const Case cases[] = {
+      {"left, then decide", std::string(kToTitle) + "5 LEFT\n6 -\n7 B\n", 8},
+      {"left and decide in one frame", std::string(kToTitle) + "5 LEFT+B\n", 6},
+  };
+  for (const Case& c : cases) {
+    writeSettings(dir_, {{123, 12}});
+    const std::vector<TraceLine> trace = run(c.input, 0);
+    ASSERT_EQ(trace.size(), c.frames) << c.name;
+    EXPECT_EQ(trace.back().at("next"), 0) << c.name;
+    const std::vector<std::int32_t> config = settings();
+    EXPECT_EQ(config[40], 10) << c.name;  // quit's exit code
+    EXPECT_EQ(config[123], -1) << c.name;
+    EXPECT_EQ(config[120], 12) << c.name;  // the title took it as the start stage when it opened
+    EXPECT_FALSE(dir_.exists("save/work.sav")) << c.name;
+  }
 }
 
 TEST_F(FrontEnd, TitleLimitsTheStartStage) {
@@ -150,50 +160,72 @@ TEST_F(FrontEnd, TitleLimitsTheStartStage) {
   }
 }
 
+// The stage select opens in silence from the title's second item and closes back to the title
+// on cancel or on decide; the title's cursor starts on new game again.
 TEST_F(FrontEnd, StageSelectRoundTrip) {
-  const std::string input = std::string(kToTitle) +
-                            "5 RIGHT\n6 -\n"
-                            "7 B\n"          // opens the stage select in frame 8
-                            "12 -\n"         // B held all along: no second decide
-                            "14 Y\n15 -\n";  // cancel: back to the title in frame 15
-  const std::vector<TraceLine> trace = run(input, 18, {"--dump", "shots", "--dump-frames", "10"});
-  EXPECT_EQ(trace[7].at("next"), 6);
-  const std::vector<long> select = framesOf(trace, 6);
-  ASSERT_FALSE(select.empty());
-  EXPECT_EQ(select.front(), 9);
-  EXPECT_EQ(select.back(), 15);
-  for (long f : select) EXPECT_EQ(trace[f - 1].at("music"), 0) << "frame " << f;
-  EXPECT_EQ(trace[15].at("scene"), 1);
-  EXPECT_EQ(trace[15].at("titleCursor"), 0);  // the cursor starts on new game again
-  EXPECT_EQ(trace[15].at("music"), 1);
-  EXPECT_EQ(readIndexedBmp(dir_.file("shots/frame-000010.bmp")).at(160, 120), kSelectColour);
+  struct Case {
+    const char* name;
+    std::string input;
+    long lastSelectFrame;
+  };
+  // Decide on the second item in frame 7 opens the stage select in frame 8.
+  const std::string toSelect = std::string(kToTitle) + "5 RIGHT\n6 -\n7 B\n";
+  const Case cases[] = {
+      {"cancel", toSelect + "12 -\n14 Y\n15 -\n", 15},  // B held all along: no second decide
+      {"decide", toSelect + "8 -\n10 B\n11 -\n", 11},
+  };
+  for (const Case& c : cases) {
+    const std::vector<TraceLine> trace =
+        run(c.input, c.lastSelectFrame + 3, {"--dump", "shots", "--dump-frames", "10"});
+    EXPECT_EQ(trace[7].at("next"), 6) << c.name;
+    const std::vector<long> select = framesOf(trace, 6);
+    ASSERT_FALSE(select.empty()) << c.name;
+    EXPECT_EQ(select.front(), 9) << c.name;
+    EXPECT_EQ(select.back(), c.lastSelectFrame) << c.name;
+    EXPECT_EQ(trace[c.lastSelectFrame - 1].at("next"), 1) << c.name;
+    for (long f : select) EXPECT_EQ(trace[f - 1].at("music"), 0) << c.name << ", frame " << f;
+    const TraceLine& title = trace[c.lastSelectFrame];
+    EXPECT_EQ(title.at("scene"), 1) << c.name;
+    EXPECT_EQ(title.at("titleCursor"), 0) << c.name;
+    EXPECT_EQ(title.at("music"), 1) << c.name;
+    EXPECT_EQ(readIndexedBmp(dir_.file("shots/frame-000010.bmp")).at(160, 120), kSelectColour)
+        << c.name;
+  }
 }
 
-TEST_F(FrontEnd, StageSelectClosesOnDecideToo) {
-  const std::string input = std::string(kToTitle) + "5 RIGHT\n6 -\n7 B\n8 -\n10 B\n11 -\n";
-  const std::vector<TraceLine> trace = run(input, 14);
-  EXPECT_EQ(trace[10].at("scene"), 6);
-  EXPECT_EQ(trace[10].at("next"), 1);
-  EXPECT_EQ(trace[11].at("scene"), 1);
-}
-
+// The quit chord ends every scene and the settings are stored; a stage still writes its work
+// save, with the card on show, its slide, its symbol and the time left (the stage's first game
+// frame is 9).
 TEST_F(FrontEnd, QuitChordEndsEveryScene) {
   struct Case {
     const char* name;
     std::string input;
     long lastFrame;
+    int cardShown;  // -1: not a stage
+    long timeLeft;
   };
   const Case cases[] = {
-      {"logo", "2 START+L+R\n", 2},
-      {"title", std::string(kToTitle) + "6 START+L+R\n", 6},
-      {"stage select", std::string(kToTitle) + "5 RIGHT\n6 -\n7 B\n8 -\n10 START+L+R\n", 10},
-      {"stage", std::string(kToTitle) + "5 B\n6 -\n40 START+L+R\n", 40},
+      {"logo", "2 START+L+R\n", 2, -1, 0},
+      {"title", std::string(kToTitle) + "6 START+L+R\n", 6, -1, 0},
+      {"stage select", std::string(kToTitle) + "5 RIGHT\n6 -\n7 B\n8 -\n10 START+L+R\n", 10, -1, 0},
+      {"stage", std::string(kToTitle) + "5 B\n6 -\n40 START+L+R\n", 40, 0, 1800 - (40 - 8)},
+      {"stage, a card on show", std::string(kToTitle) + "5 B\n6 -\n20 RIGHT\n21 -\n25 START+L+R\n",
+       25, 1, 1800 - (25 - 8)},
   };
   for (const Case& c : cases) {
+    std::filesystem::remove(dir_.file("save/work.sav"));
     const std::vector<TraceLine> trace = run(c.input, 0);
     ASSERT_EQ(static_cast<long>(trace.size()), c.lastFrame) << c.name;
     EXPECT_EQ(trace.back().at("next"), 0) << c.name;
     EXPECT_TRUE(dir_.exists("save/config")) << c.name;
+    EXPECT_EQ(dir_.exists("save/work.sav"), c.cardShown >= 0) << c.name;
+    if (c.cardShown < 0) continue;
+    const std::vector<std::int32_t> work = dir_.readWords("save/work.sav");
+    ASSERT_EQ(work.size(), 1024u) << c.name;
+    EXPECT_EQ(work[0], c.cardShown) << c.name;
+    EXPECT_EQ(work[1], trace.back().at("slideIn")) << c.name;
+    EXPECT_EQ(work[4], trace.back().at("symbol")) << c.name;
+    EXPECT_EQ(work[5], c.timeLeft) << c.name;
   }
 }
 
@@ -238,17 +270,4 @@ TEST_F(FrontEnd, WholeRoadFromStartToQuit) {
   work[4] = 1;
   EXPECT_EQ(dir_.readWords("save/work.sav"), work);
   EXPECT_EQ(dir_.readBytes("save/item_wk.sav"), std::vector<std::uint8_t>(4096, 0));
-}
-
-TEST_F(FrontEnd, QuitChordInTheStageStillWritesItsSaves) {
-  const std::vector<TraceLine> trace =
-      run(std::string(kToTitle) + "5 B\n6 -\n20 RIGHT\n21 -\n25 START+L+R\n", 0);
-  ASSERT_EQ(trace.size(), 25u);
-  const std::vector<std::int32_t> work = dir_.readWords("save/work.sav");
-  ASSERT_EQ(work.size(), 1024u);
-  EXPECT_EQ(work[0], 1);  // the card still on show
-  EXPECT_EQ(work[1], trace.back().at("slideIn"));
-  EXPECT_EQ(work[4], trace.back().at("symbol"));
-  EXPECT_EQ(work[5], trace.back().at("timeLeft"));
-  EXPECT_EQ(work[5], 1800 - (25 - 8));
 }

@@ -47,14 +47,10 @@ TEST_F(TitleTest, NewGameWritesTheWorkSavesAndStartsTheStage) {
   EXPECT_FALSE(dir_.exists("save/config"));
 }
 
-TEST_F(TitleTest, StageSelectAndQuit) {
+// Quitting from the title is a row of the front end's table (QuitFromTheTitle).
+TEST_F(TitleTest, StageSelectOpensWithoutAnExitCode) {
   decideOn(1);
   EXPECT_EQ(SceneId, kSceneSelect);
   EXPECT_EQ(lastExitCode, 0);
-  resumeStage = 9;
-  decideOn(2);
-  EXPECT_EQ(SceneId, kSceneQuit);
-  EXPECT_EQ(lastExitCode, 10);
-  EXPECT_EQ(resumeStage, -1);
   EXPECT_FALSE(dir_.exists("save/work.sav"));
 }

@@ -284,42 +284,6 @@ TEST_F(VideoTest, LoadingReplacesTheSlotAndAFailedLoadEmptiesIt) {
   blitWhole(-3, 0, 0);
 }
 
-TEST_F(VideoTest, DamagedPicturesCountAsMissing) {
-  dir_.writeBmp("good.bmp", 4, 4, 20);
-  std::vector<std::uint8_t> good = dir_.readBytes("good.bmp");
-  struct Damage {
-    const char* name;
-    std::size_t offset;
-    std::vector<std::uint8_t> bytes;
-  };
-  const Damage damages[] = {
-      {"huge width", 18, {0xFF, 0xFF, 0xFF, 0x7F}},
-      {"huge height", 22, {0xFF, 0xFF, 0xFF, 0x0F}},
-      {"odd depth", 28, {7, 0}},
-      {"truncated pixels", 0, {}},
-  };
-  for (const Damage& d : damages) {
-    std::vector<std::uint8_t> bytes = good;
-    if (d.bytes.empty()) {
-      bytes.resize(bytes.size() - 10);
-    } else {
-      std::copy(d.bytes.begin(), d.bytes.end(), bytes.begin() + static_cast<long>(d.offset));
-    }
-    dir_.writeBytes("bad.bmp", bytes);
-    dir_.writeBmp("first.bmp", 4, 4, 20);
-    ASSERT_EQ(loadImage("first.bmp", 11, 0), 0);
-    const int result = loadImage("bad.bmp", 11, 0);
-    if (result == 0) {
-      // SDL may accept a short pixel area; what it gives must then be a sound 4x4 picture.
-      ASSERT_NE(SurfaceTable[11], nullptr) << d.name;
-      EXPECT_EQ(SurfaceTable[11]->w, 4) << d.name;
-      blitWhole(11, 0, 0);
-    } else {
-      EXPECT_EQ(SurfaceTable[11], nullptr) << d.name;
-    }
-  }
-}
-
 TEST_F(VideoTest, PaletteOfAnEmptySlotChangesNothing) {
   const SDL_Color before = drawTarget->format->palette->colors[50];
   setScreenPalette(40);
@@ -359,6 +323,8 @@ TEST_F(VideoTest, BmpHeadersAreCheckedAgainstTheFile) {
        shape([](BmpShape& s) { s.w = s.h = 65535, s.dataBytesShift = -(1 << 20); }), false},
       {"8193 wide", shape([](BmpShape& s) { s.w = 8193, s.h = 1; }), false},
       {"8193 high, top down", shape([](BmpShape& s) { s.w = 1, s.h = -8193; }), false},
+      {"huge width", shape([](BmpShape& s) { s.w = 0x7FFFFFFF; }), false},
+      {"huge height", shape([](BmpShape& s) { s.h = 0x0FFFFFFF; }), false},
       {"no width", shape([](BmpShape& s) { s.w = 0; }), false},
       {"negative width", shape([](BmpShape& s) { s.w = -5; }), false},
       {"no height", shape([](BmpShape& s) { s.h = 0; }), false},
@@ -369,6 +335,7 @@ TEST_F(VideoTest, BmpHeadersAreCheckedAgainstTheFile) {
       {"JPEG inside", shape([](BmpShape& s) { s.compression = 4; }), false},
       {"8-bit with masks", shape([](BmpShape& s) { s.compression = 3; }), false},
       {"one pixel byte short", shape([](BmpShape& s) { s.dataBytesShift = -1; }), false},
+      {"ten pixel bytes short", shape([](BmpShape& s) { s.dataBytesShift = -10; }), false},
       {"pixels past the end", shape([](BmpShape& s) { s.dataOffsetShift = 1; }), false},
       {"pixels inside the header", shape([](BmpShape& s) { s.dataOffsetShift = -1048; }), false},
       {"unknown header size", shape([](BmpShape& s) { s.headerBytes = 20; }), false},

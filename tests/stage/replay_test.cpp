@@ -405,6 +405,45 @@ TEST(Replay, ZeroFileIsAFreshGameWithNothingPressed) {
   EXPECT_EQ(played.back().at("scene"), 1);
 }
 
+// A replay holds the buttons that were down, not what they meant: played back, they are read
+// through the player's assignment of the moment. Cards called with LEFT play, under a LEFT call
+// button, as the same game called with RIGHT under the default one, and call nothing under it.
+TEST(Replay, RecordedButtonsAreReadThroughTheCurrentAssignment) {
+  GameDir dir;
+  ASSERT_EQ(runGame(dir.path(), {"--frames", "3"}).status, 0);
+  std::vector<std::int32_t> config = dir.readWords("save/config");
+  ASSERT_EQ(config.size(), 1024u);
+  const auto play = [&](const std::vector<std::int32_t>& replay, int callButton) {
+    config[3] = callButton;  // the call slot's word
+    dir.writeWords("save/config", config);
+    dir.writeWords("r.dat", replay);
+    const RunResult run = runGame(dir.path(), {"--replay", "r.dat", "--trace", "t.txt", "--frames",
+                                               std::to_string(kPlaybackFrames)});
+    EXPECT_EQ(run.status, 0) << run.stderrText;
+    return readTrace(dir.file("t.txt"));
+  };
+  std::vector<std::int32_t> rightCalls = handMadeReplay(0);
+  rightCalls[900 * kFrameWords + 0] = rightCalls[900 * kFrameWords + 2] = 0;  // no diagonal
+  std::vector<std::int32_t> leftCalls = rightCalls;
+  for (int f = 0; f < kGameFrames; ++f)
+    std::swap(leftCalls[f * kFrameWords + 2], leftCalls[f * kFrameWords + 6]);
+
+  const std::vector<TraceLine> asRecorded = play(rightCalls, 6);
+  const std::vector<TraceLine> remapped = play(leftCalls, 2);
+  const std::vector<TraceLine> unmapped = play(leftCalls, 6);
+  ASSERT_EQ(asRecorded.size(), static_cast<std::size_t>(kPlaybackFrames));
+  ASSERT_EQ(remapped.size(), asRecorded.size());
+  ASSERT_EQ(unmapped.size(), asRecorded.size());
+  EXPECT_GT(asRecorded[kPlaybackFrames - 2].at("score"), 0);
+  for (std::size_t i = 0; i < asRecorded.size(); ++i) {
+    for (const char* key : {"symbolShown", "symbol", "score", "flying", "rand", "playState"}) {
+      ASSERT_EQ(remapped[i].at(key), asRecorded[i].at(key)) << key << " in frame " << i + 1;
+    }
+    ASSERT_EQ(unmapped[i].at("symbolShown"), 0) << "frame " << i + 1;
+  }
+  EXPECT_EQ(unmapped[kPlaybackFrames - 2].at("score"), 0);
+}
+
 // Runs the game program itself with the given arguments in `dir`; its stderr in `err`.
 int runProgram(const GameDir& dir, const std::string& args, std::string& err) {
   const std::string command = "cd '" + dir.path() +

@@ -45,8 +45,8 @@ TEST(FlyingSymbolPool, TakesTheLowestFreeRecordAndFreesItAfterTenUpdates) {
 TEST(FlyingSymbolPool, UnknownKindFliesLikeKindZero) {
   clearSpritePools();
   spawnFlyingSymbol(0, 0, 7);
-  EXPECT_EQ(FlyingSymbols[0].vx, 12 * sinDeg(60));
-  EXPECT_EQ(FlyingSymbols[0].vy, 12 * cosDeg(60));
+  EXPECT_EQ(FlyingSymbols[0].vx, kThrowSpeed[0].vx);
+  EXPECT_EQ(FlyingSymbols[0].vy, kThrowSpeed[0].vy);
 }
 
 TEST(FlyingSymbolPool, FullPoolDropsTheThrowSilently) {
@@ -58,8 +58,8 @@ TEST(FlyingSymbolPool, FullPoolDropsTheThrowSilently) {
   EXPECT_EQ(std::memcmp(before, FlyingSymbols, sizeof before), 0);
 }
 
+// From seed 1 the sequence starts 1804289383, 846930886: timers 13 + 30 and 16 + 30.
 TEST(DecorationPool, TimerComesFromTheNextRandomNumber) {
-  const std::vector<int> r = referenceRand(3);
   clearSpritePools();
   addDecoration(-5, 7, 2);
   addDecoration(1, 2, 0);
@@ -67,8 +67,8 @@ TEST(DecorationPool, TimerComesFromTheNextRandomNumber) {
   EXPECT_EQ(Decorations[0].x, -5);
   EXPECT_EQ(Decorations[0].y, 7);
   EXPECT_EQ(Decorations[0].frame, 2);
-  EXPECT_EQ(Decorations[0].shakeTimer, r[0] % 30 + 30);
-  EXPECT_EQ(Decorations[1].shakeTimer, r[1] % 30 + 30);
+  EXPECT_EQ(Decorations[0].shakeTimer, 43);
+  EXPECT_EQ(Decorations[1].shakeTimer, 46);
   EXPECT_EQ(gameRandDrawn, 2u);
 }
 
@@ -96,30 +96,26 @@ class PoolScreenTest : public ::testing::Test {
   StageRun run;
 };
 
+// From seed 1 the sequence starts 1804289383, 846930886, 1681692777, 1714636915, 1957747793,
+// 424238335, 719885386, 1649760492, 596516649: each shaking frame takes two of them, modulo
+// twice the timer, and the new timer is the next modulo 120, plus 60.
 TEST_F(PoolScreenTest, DecorationStandsStillShakesOnItsLastFourFramesThenGetsANewTimer) {
-  const std::vector<int> r = referenceRand(20);
   Decorations[0] = Decoration{1, 10, 20, 30, 1};
   const std::uint8_t colour = stagefx::kSymbol[1];
-  int next = 0;  // index of the next random number
+  // The shake drawn at timer 4, 3, 2, 1.
+  const int shakeX[5] = {0, 0, 1, 3, 7};
+  const int shakeY[5] = {0, 0, 3, 1, 6};
   for (int frame = 1; frame <= 31; ++frame) {
     clearScreen();
     updateDecorations();
     const IndexedImage screen = captureScreen();
     const int timer = frame <= 30 ? 31 - frame : 0;  // its value when drawn
-    int dx = 0;
-    int dy = 0;
-    if (timer >= 1 && timer <= 4) {
-      dx = r[next++] % (2 * timer);
-      dy = r[next++] % (2 * timer);
-      EXPECT_LT(dx, 2 * timer);
-    }
+    const int dx = timer >= 1 && timer <= 4 ? shakeX[timer] : 0;
+    const int dy = timer >= 1 && timer <= 4 ? shakeY[timer] : 0;
     EXPECT_EQ(leftmostInRow(screen, 50, colour), 10 + dx) << "frame " << frame;
     EXPECT_EQ(topmostInColumn(screen, 40, colour), 20 + dy) << "frame " << frame;
     EXPECT_EQ(countColour(screen, colour), 64 * 64) << "frame " << frame;
-    if (frame == 30) {
-      EXPECT_EQ(Decorations[0].shakeTimer, r[next] % 120 + 60);
-      ++next;
-    }
+    if (frame == 30) EXPECT_EQ(Decorations[0].shakeTimer, 69);
   }
   EXPECT_EQ(gameRandDrawn, 9u);
   EXPECT_EQ(Decorations[0].x, 10);

@@ -5,7 +5,6 @@
 
 #include <cstring>
 
-#include "fixmath/trig.h"
 #include "persist/records.h"
 #include "persist/settings.h"
 #include "program/app.h"
@@ -121,10 +120,25 @@ TEST_F(StageTest, StartClearsWords70And71PlaysMusicAndLoadsFivePictures) {
   EXPECT_EQ(Mix_PlayingMusic(), 1) << "the stage leaves its music playing";
 }
 
+// Four numbers a decoration: x from the first (modulo 50, less 30), y from the second (modulo
+// 220, less 60), the picture from the third (modulo 24, tenths), the timer from the fourth
+// (modulo 30, plus 30). From seed 1 the sequence starts 1804289383, 846930886, 1681692777,
+// 1714636915, then 1957747793, 424238335, 719885386, 1649760492.
 TEST_F(StageTest, FortyDecorationsArePlacedFromTheRandomSequenceInOrder) {
   const std::vector<int> r = referenceRand(200);
   run.frameLimit = 1;
   run.onFrame = [&](long) {
+    struct Placed {
+      int x, y, frame, timer;
+    };
+    const Placed first[2] = {{3, 126, 0, 55}, {13, -45, 1, 42}};
+    for (int i = 0; i < 2; ++i) {
+      const Decoration& d = Decorations[i];
+      EXPECT_EQ((std::vector<int>{d.x, d.y, d.frame, d.shakeTimer + 1}),
+                (std::vector<int>{first[i].x, first[i].y, first[i].frame, first[i].timer}))
+          << i;  // one frame has run
+    }
+    // The rest follow in the same order.
     for (int i = 0; i < kDecorations; ++i) {
       const Decoration& d = Decorations[i];
       EXPECT_EQ(d.inUse, 1);
@@ -139,15 +153,17 @@ TEST_F(StageTest, FortyDecorationsArePlacedFromTheRandomSequenceInOrder) {
   EXPECT_EQ(at(1).randDrawn, 160u);
 }
 
+// The decorations take the first 160 numbers and none shake so early; the 161st from seed 1 is
+// 1231192379, 11 modulo 24: symbol 1.
 TEST_F(StageTest, CallTakesTheNextRandomNumberBeforeTheFramesDecorations) {
-  const std::vector<int> r = referenceRand(2000);
   tap(run, kFirstGameFrame, kCall);
   run.frameLimit = kFirstGameFrame + 1;
   run.runStage();
-  const std::uint32_t drawnBefore = at(kFirstGameFrame).randDrawn;
+  EXPECT_EQ(at(kFirstGameFrame).randDrawn, 160u);
   EXPECT_EQ(at(kFirstGameFrame).symbolShown, 0);
   EXPECT_EQ(at(kFirstGameFrame + 1).symbolShown, 1);
-  EXPECT_EQ(at(kFirstGameFrame + 1).symbol, (r[drawnBefore] % 24) / 10);
+  EXPECT_EQ(at(kFirstGameFrame + 1).randDrawn, 161u);
+  EXPECT_EQ(at(kFirstGameFrame + 1).symbol, 1);
 }
 
 struct StartPressCase {
@@ -271,9 +287,8 @@ TEST_P(AnswerTest, OneAnswerCountsAndThrowsTheCardsSymbolInItsDirection) {
   EXPECT_EQ(at(answered).score, c.score);
   EXPECT_EQ(at(answered).flying, 1);
   EXPECT_EQ(thrown.frame, c.symbol);
-  const int angle = c.kind == 1 ? 90 : c.kind == 2 ? 120 : 60;
-  EXPECT_EQ(thrown.vx, 12 * sinDeg(angle));
-  EXPECT_EQ(thrown.vy, 12 * cosDeg(angle));
+  EXPECT_EQ(thrown.vx, kThrowSpeed[c.kind].vx);
+  EXPECT_EQ(thrown.vy, kThrowSpeed[c.kind].vy);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -19,6 +19,15 @@ constexpr std::uint8_t kDigit0 = 200;              // digit glyph d is 200 + d, 
 constexpr int kTrackTop = 230;
 }  // namespace stagefx
 
+// A thrown symbol's speed in 16.16 pixels per frame, by kind: 12 pixels a frame, 60 degrees
+// from straight down (falling, kind 0), level (kind 1), 120 degrees (rising, kind 2). The game's
+// sine table has sin 60 = 56772 / 65536 and cos 60 = 32738 / 65536.
+struct ThrowSpeed {
+  int vx;
+  int vy;
+};
+constexpr ThrowSpeed kThrowSpeed[3] = {{681264, 392856}, {786432, 0}, {681264, -392856}};
+
 // The stage's five pictures, all nine effects and the stage's music ("sound/bgm/02.ogg").
 void writeStageFixture(const GameDir& dir);
 
