@@ -32,8 +32,12 @@ TEST(TrigTables, TellingRows) {
   const Row rows[] = {{1, 100, 10},       {2, 201, 20},      {256, 25079, 2555}, {512, 46340, 4836},
                       {768, 60547, 6711}, {1023, 65535, -1}, {1024, -1, 8192}};
   for (const Row& r : rows) {
-    if (r.sine >= 0) EXPECT_EQ(SineTable[r.index], r.sine) << "sine " << r.index;
-    if (r.arctan >= 0) EXPECT_EQ(ArctanTable[r.index], r.arctan) << "arctan " << r.index;
+    if (r.sine >= 0) {
+      EXPECT_EQ(SineTable[r.index], r.sine) << "sine " << r.index;
+    }
+    if (r.arctan >= 0) {
+      EXPECT_EQ(ArctanTable[r.index], r.arctan) << "arctan " << r.index;
+    }
   }
 }
 

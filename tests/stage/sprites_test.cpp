@@ -115,7 +115,9 @@ TEST_F(PoolScreenTest, DecorationStandsStillShakesOnItsLastFourFramesThenGetsANe
     EXPECT_EQ(leftmostInRow(screen, 50, colour), 10 + dx) << "frame " << frame;
     EXPECT_EQ(topmostInColumn(screen, 40, colour), 20 + dy) << "frame " << frame;
     EXPECT_EQ(countColour(screen, colour), 64 * 64) << "frame " << frame;
-    if (frame == 30) EXPECT_EQ(Decorations[0].shakeTimer, 69);
+    if (frame == 30) {
+      EXPECT_EQ(Decorations[0].shakeTimer, 69);
+    }
   }
   EXPECT_EQ(gameRandDrawn, 9u);
   EXPECT_EQ(Decorations[0].x, 10);
