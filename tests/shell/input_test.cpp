@@ -152,56 +152,41 @@ TEST_F(InputTest, VolumeStepsOncePerPress) {
   EXPECT_EQ(masterVolume, 60);
 }
 
-TEST_F(InputTest, PlayTimeRollsOver) {
-  playFrames = playSeconds = playMinutes = playHours = 0;
-  clockNow = 0;
-  frameMark = 0;
-  for (int i = 0; i < 60; ++i) paceFrame();
-  EXPECT_EQ(playFrames, 0);
-  EXPECT_EQ(playSeconds, 1);
-
-  playHours = 999;
-  playMinutes = 59;
-  playSeconds = 59;
-  playFrames = 59;
-  paceFrame();
-  EXPECT_EQ(playHours, 999);
-  EXPECT_EQ(playMinutes, 0);
-  EXPECT_EQ(playSeconds, 0);
-  EXPECT_EQ(playFrames, 0);
-
-  playHours = 5;
-  playMinutes = 59;
-  playSeconds = 59;
-  playFrames = 59;
-  paceFrame();
-  EXPECT_EQ(playHours, 6);
-}
-
-// A damaged settings file may hold any count at all: each word carries over instead of
-// overflowing, and the hours still stop at 999.
-TEST_F(InputTest, DamagedPlayTimeCarriesInsteadOfOverflowing) {
+// Frames carry into seconds, minutes and hours, which stop at 999. A damaged settings file may
+// hold any count at all: each word carries over instead of overflowing.
+TEST_F(InputTest, PlayTimeCarriesAndNeverOverflows) {
   constexpr std::int32_t kMax = std::numeric_limits<std::int32_t>::max();
   constexpr std::int32_t kMin = std::numeric_limits<std::int32_t>::min();
   struct Case {
     std::int32_t before[4];  // frames, seconds, minutes, hours
     std::int32_t after[4];
+    int frames = 1;
   };
   const Case cases[] = {
-      {{kMax, 0, 0, 0}, {0, 1, 0, 0}},        {{kMax, kMax, kMax, kMax}, {0, 0, 0, 999}},
-      {{59, 59, 59, kMax}, {0, 0, 0, 999}},   {{59, 59, kMax, 7}, {0, 0, 0, 8}},
-      {{59, 59, 59, 997}, {0, 0, 0, 998}},    {{59, 59, 59, -40}, {0, 0, 0, -39}},
-      {{kMin, 3, 3, 3}, {kMin + 1, 3, 3, 3}}, {{60, 60, 60, 1000}, {0, 0, 0, 999}},
+      {{0, 0, 0, 0}, {0, 1, 0, 0}, 60},
+      {{59, 59, 59, 999}, {0, 0, 0, 999}},
+      {{59, 59, 59, 5}, {0, 0, 0, 6}},
+      {{kMax, 0, 0, 0}, {0, 1, 0, 0}},
+      {{kMax, kMax, kMax, kMax}, {0, 0, 0, 999}},
+      {{59, 59, 59, kMax}, {0, 0, 0, 999}},
+      {{59, 59, kMax, 7}, {0, 0, 0, 8}},
+      {{59, 59, 59, 997}, {0, 0, 0, 998}},
+      {{59, 59, 59, -40}, {0, 0, 0, -39}},
+      {{kMin, 3, 3, 3}, {kMin + 1, 3, 3, 3}},
+      {{60, 60, 60, 1000}, {0, 0, 0, 999}},
   };
+  clockNow = 0;
+  frameMark = 0;
   for (const Case& c : cases) {
     playFrames = c.before[0];
     playSeconds = c.before[1];
     playMinutes = c.before[2];
     playHours = c.before[3];
-    paceFrame();
+    for (int f = 0; f < c.frames; ++f) paceFrame();
     EXPECT_EQ((std::vector<std::int32_t>{playFrames, playSeconds, playMinutes, playHours}),
               (std::vector<std::int32_t>(c.after, c.after + 4)))
-        << c.before[0] << " " << c.before[1] << " " << c.before[2] << " " << c.before[3];
+        << c.before[0] << " " << c.before[1] << " " << c.before[2] << " " << c.before[3] << ", "
+        << c.frames << " frames";
   }
 }
 
