@@ -6,7 +6,7 @@
 # Debian's own qemu source, counts them; qemu's own instruction-counting plugin from the same
 # source and a loop of known length cross-check it. Run by hand (not in CI), as root on Debian 12;
 # writes build-armel-bench/results.md.
-# Usage: tools/arm/bench.sh [--table]    (--table only writes the table again from the counts)
+# Usage: tools/cpu/bench.sh [--table]    (--table only writes the table again from the counts)
 set -euo pipefail
 root="$(cd "$(dirname "$0")/../.." && pwd)"
 cd "$root"
@@ -15,7 +15,7 @@ mkdir -p "$bench"
 
 measure() {
 
-tools/arm/setup.sh --bench
+tools/cpu/setup.sh --bench
 tools/build.sh >/dev/null
 
 # --- The plugins, from the source of the qemu that runs them.
@@ -36,7 +36,7 @@ if [[ ! -f "$qsrc/include/qemu/qemu-plugin.h" ]]; then
     --wildcards '*/include/qemu/qemu-plugin.h' '*/tests/plugin/insn.c'
 fi
 gcc -O2 -shared -fPIC -Wall -Wextra -I "$qsrc/include/qemu" -o "$bench/frame_insns.so" \
-  tools/arm/bench/frame_insns.c
+  tools/cpu/bench/frame_insns.c
 gcc -O2 -shared -fPIC -I "$qsrc/include/qemu" $(pkg-config --cflags glib-2.0) \
   -o "$bench/libinsn.so" "$qsrc/tests/plugin/insn.c" $(pkg-config --libs glib-2.0)
 
@@ -46,7 +46,7 @@ armcc=(arm-linux-gnueabi-gcc -O2 -march=armv4t -mtune=arm920t -fno-pie -no-pie)
 address() { arm-linux-gnueabi-nm -C "$1" | awk -v s="$2" '$3 == s { print "0x" $1 }'; }
 
 # --- Cross-check 1: a loop of known length between two marks.
-"${armcc[@]}" --sysroot="$classic" -o "$bench/calibrate" tools/arm/bench/calibrate.c
+"${armcc[@]}" --sysroot="$classic" -o "$bench/calibrate" tools/cpu/bench/calibrate.c
 qemu-arm -cpu arm926 -L "$classic" \
   -plugin "$bench/frame_insns.so,mark=$(address "$bench/calibrate" mark),out=$bench/calibrate.txt" \
   "$bench/calibrate"
@@ -58,7 +58,7 @@ build_for() {  # build_for NAME SYSROOT
   if [[ ! -f "$dir/build.ninja" ]]; then
     CFLAGS=-fno-pie CXXFLAGS=-fno-pie LDFLAGS=-no-pie \
       cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-      -DCMAKE_TOOLCHAIN_FILE="$root/cmake/armel-debian.cmake" -DVELMORINE_ARMEL_SYSROOT="$2" \
+      -DCMAKE_TOOLCHAIN_FILE="$root/cmake/armel-debian.cmake" -DVELMORINE_SYSROOT="$2" \
       -DVELMORINE_DEVICE=ON -DVELMORINE_TESTS=OFF \
       -DVELMORINE_HOST_TOOLS="$root/build/VelmorineHostTools.cmake" >/dev/null
   fi
@@ -67,7 +67,7 @@ build_for() {  # build_for NAME SYSROOT
 build_for classic "$classic"
 build_for compat "$compat"
 
-tools/arm/stress-input.sh > "$bench/stress.txt"
+tools/cpu/stress-input.sh > "$bench/stress.txt"
 cp tools/demo/demo.txt "$bench/demo.txt"
 
 game_dir() {  # game_dir DIR: a fresh copy of the host build's game directory
@@ -76,7 +76,7 @@ game_dir() {  # game_dir DIR: a fresh copy of the host build's game directory
   cp -r build/game/image build/game/sound "$1/"
 }
 
-# The scenes of each frame come from the x86 runner's trace (the ARM check shows it the same).
+# The scenes of each frame come from the x86 runner's trace (the CPU check shows armel's is the same).
 for input in demo stress; do
   game_dir "$bench/play"
   (cd "$bench/play" && SDL_AUDIODRIVER=dummy "$root/build/tools/velmorine-run" \
@@ -105,9 +105,9 @@ game_dir "$bench/play"
   "$bench/build-classic/tools/velmorine-run" --input "$bench/demo.txt")
 
 # --- Music: every loop of ours decoded by each decoder.
-"${armcc[@]}" --sysroot="$classic" -o "$bench/decode-float" tools/arm/bench/decode.c \
+"${armcc[@]}" --sysroot="$classic" -o "$bench/decode-float" tools/cpu/bench/decode.c \
   -lvorbisfile -lvorbis -logg -lm
-"${armcc[@]}" --sysroot="$classic" -DTREMOR -o "$bench/decode-tremor" tools/arm/bench/decode.c \
+"${armcc[@]}" --sysroot="$classic" -DTREMOR -o "$bench/decode-tremor" tools/cpu/bench/decode.c \
   -lvorbisidec -logg
 : > "$bench/music.txt"
 for ogg in build/game/sound/bgm/*.ogg; do

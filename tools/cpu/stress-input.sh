@@ -4,7 +4,7 @@
 # game; then the result is taken and the title's QUIT ends the run.
 set -euo pipefail
 cat <<'HEAD'
-# Stress: a symbol thrown every other frame (written by tools/arm/stress-input.sh).
+# Stress: a symbol thrown every other frame (written by tools/cpu/stress-input.sh).
 60 B
 62 -
 100 B
