@@ -55,7 +55,7 @@ dump_difference() {
 word_at() {
   local w
   w="$(od -An -tx4 --endian=little -j $(($2 * 4)) -N4 "$1" | tr -d ' ')"
-  echo "${w:+0x$w}${w:-none}"
+  if [[ -n "$w" ]]; then echo "0x$w"; else echo none; fi
 }
 
 for side in "$r" "$d"; do
