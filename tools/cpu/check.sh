@@ -43,7 +43,11 @@ check_cpu() {  # check_cpu ARCH: builds, plays and compares one CPU; 1 when it d
       -DVELMORINE_DEVICE=$device -DVELMORINE_TESTS=OFF \
       -DVELMORINE_HOST_TOOLS="$root/build/VelmorineHostTools.cmake" >/dev/null
   fi
-  cmake --build "$build" -j "$(nproc)" >/dev/null
+  if ! cmake --build "$build" -j "$(nproc)" > "$build/check-build.log" 2>&1; then
+    tail -20 "$build/check-build.log" >&2
+    echo "$arch: the cross build failed (whole log: $build/check-build.log)" >&2
+    return 1
+  fi
   local built=$SECONDS
 
   # The cross build's game directory must hold the host build's very asset bytes.
