@@ -2,14 +2,13 @@
 #include "persist/records.h"
 
 #include <errno.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
 
 #include "persist/file_words.h"
 #include "persist/settings.h"
+#include "platform/files.h"
 
 int32_t ReplayBuffer[kReplayWords];
 
@@ -30,18 +29,16 @@ bool isDiagonal(int id) {
 // (a pipe or a device is refused once it is open), and nothing is read past `size`.
 int readExactFile(const char* path, void* buffer, std::size_t size, char* why, int whySize) {
   long fileSize = 0;
-  const int fd = openRegularFile(path, &fileSize);
-  if (fd < 0) {
-    const int openError = errno;
-    struct stat info;
-    if (stat(path, &info) == 0 && !S_ISREG(info.st_mode)) {
-      std::snprintf(why, whySize, "not a regular file");
-    } else {
-      std::snprintf(why, whySize, "cannot open it: %s", std::strerror(openError));
-    }
+  const int file = openFileToRead(path, &fileSize);
+  if (file == kNotARegularFile) {
+    std::snprintf(why, whySize, "not a regular file");
     return -1;
   }
-  close(fd);
+  if (file < 0) {
+    std::snprintf(why, whySize, "cannot open it: %s", std::strerror(errno));
+    return -1;
+  }
+  closeFile(file);
   if (fileSize != static_cast<long>(size)) {
     std::snprintf(why, whySize, "wrong size: %ld bytes, a replay holds %ld", fileSize,
                   static_cast<long>(size));

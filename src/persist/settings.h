@@ -66,16 +66,12 @@ int loadSettings(const char* path);
 int saveSettings(const char* path);
 void clearWorkBlock();
 int saveWorkBlock(const char* path);
-// A failed write prints one line naming the file and the reason, keeps the old file and
-// returns -1.
+// Stores the file whole (see storeWholeFile: the old file or the new one, never a torn one). A
+// failed write prints one line naming the file and the reason, keeps the old file and returns -1.
 int writeFileBytes(const char* path, const void* buffer, std::size_t size);
 // Fills the whole buffer or returns -1: a file shorter than the buffer is a damaged one and
 // counts as missing (the buffer may then hold part of it).
 int readFileBytes(const char* path, void* buffer, std::size_t size);
-// Opens a file the game reads, but only a regular one: a FIFO, device or folder in its place
-// counts as missing, and opening never waits on it. Returns the descriptor (its size in *size,
-// when given) or -1.
-int openRegularFile(const char* path, long* size);
 // 1 when path names a regular file that can be opened for reading.
 int isRegularFile(const char* path);
 int readDebugValue(const char* path, const char* key);

@@ -26,7 +26,7 @@ struct Platform {
   // status to end with at once (help, version, a bad option). NULL: no options of its own.
   int (*readCommandLine)(int argc, char** argv);
   // After SDL_Init, right before the screen opens: the video mode flags (the hook may also size
-  // the window and give it an icon). NULL: any argument asks for full screen.
+  // the window). NULL: any argument asks for full screen.
   uint32_t (*prepareScreen)(int argc);
   // Where a picture or sound the game names ("image/...", "sound/...") is read from. NULL: the
   // name as it stands, relative to the working directory.
@@ -42,10 +42,20 @@ struct Platform {
   // After a file was stored whole: lets the machine keep it where it keeps files (a browser
   // copies it to its own storage).
   void (*fileStored)(const char* path);
+  // Shows a message that ends the program where the player sees it (a window of its own) as well
+  // as on stderr, which a game started from a menu does not show. NULL: stderr is enough.
+  void (*tellPlayer)(const char* message);
 
   // Non-zero: the screen is always full (the handheld's menu passes no arguments); otherwise
   // any command-line argument asks for it.
   int alwaysFullScreen;
+  // The window's icon, a picture the game names ("image/icon.bmp"), read as every picture is
+  // read; NULL: none.
+  const char* windowIcon;
+  // Non-zero: the whole file system is synced after every file operation, reads included (a
+  // memory card that loses what is not flushed). Otherwise a store syncs only its own file and
+  // folder, and a read syncs nothing.
+  int syncEverything;
 };
 
 extern Platform platform;

@@ -8,6 +8,7 @@
 
 #include "persist/records.h"
 #include "persist/settings.h"
+#include "platform/files.h"
 #include "platform/platform.h"
 #include "scenes/front_end.h"
 #include "shell/input.h"
@@ -31,6 +32,23 @@ const char* const kSeFiles[kSeCount] = {
 
 const int kPaletteSlot = 1;
 const char* const kProgramName = "velmorine";
+// Held for the whole run, so that two copies never store over each other's saves.
+const char* const kLockFile = "save/velmorine.lock";
+// The folders stores write to, where crashed runs may have left temporary files.
+const char* const kStoreFolders[] = {"save", "replay/0"};
+const int kStoreFolderCount = sizeof kStoreFolders / sizeof kStoreFolders[0];
+
+// SDL uses the icon's surface as long as the window lives.
+SDL_Surface* windowIcon = NULL;
+
+// The picture is read as every other one is: a FIFO or a header that lies counts as missing.
+void setWindowIcon() {
+  if (platform.windowIcon == NULL || windowIcon != NULL) return;
+  windowIcon = loadPicture(platform.windowIcon);
+  if (windowIcon == NULL) return;
+  if (windowIcon->format->palette != NULL) SDL_SetColorKey(windowIcon, SDL_SRCCOLORKEY, 0);
+  SDL_WM_SetIcon(windowIcon, NULL);
+}
 
 }  // namespace
 
@@ -92,6 +110,8 @@ void shutDown() {
   closeInput();
   SDL_Quit();
   drawTarget = NULL;
+  if (windowIcon != NULL) SDL_FreeSurface(windowIcon);
+  windowIcon = NULL;
   platform.relaunchMenu();
 }
 
@@ -115,6 +135,19 @@ int openScreen(uint32_t flags) {
   return 0;
 }
 
+int claimSaveFolder() {
+  if (lockSaveFolder(kLockFile) == kSaveFolderInUse) {
+    const char* const message =
+        "Velmorine is already running with this save folder: only one copy can play at a time.";
+    std::fprintf(stderr, "%s: %s\n", kProgramName, message);
+    if (platform.tellPlayer != NULL) platform.tellPlayer(message);
+    return -1;
+  }
+  // Whatever a crashed run left behind is ours alone to clear now.
+  for (int f = 0; f < kStoreFolderCount; ++f) removeLeftoverStores(kStoreFolders[f]);
+  return 0;
+}
+
 int runProgram(int argc, char** argv) {
   int screenArgs = 0;
   for (int i = 1; i < argc; ++i) {
@@ -129,6 +162,7 @@ int runProgram(int argc, char** argv) {
     // Checked before anything starts: a file that cannot be played ends the program untouched.
     if (prepareReplay(kProgramName, argv[++i]) == 0) return 2;
   }
+  if (claimSaveFolder() != 0) return 1;
   if (SDL_Init(SDL_INIT_VIDEO) < 0) {
     std::fprintf(stderr, "Couldn't initialize SDL: %s\n", SDL_GetError());
     return 1;
@@ -137,6 +171,7 @@ int runProgram(int argc, char** argv) {
   // platform has its own say.
   Uint32 flags = screenArgs > 0 || platform.alwaysFullScreen != 0 ? SDL_FULLSCREEN : 0;
   if (platform.prepareScreen != NULL) flags = platform.prepareScreen(argc);
+  setWindowIcon();
   if (openScreen(flags) != 0) {
     std::fprintf(stderr, "Couldn't set video mode: %s\n", SDL_GetError());
     SDL_Quit();

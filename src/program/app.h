@@ -21,7 +21,11 @@ void shutDown();
 // after `program`, and 0 back; nothing else is touched.
 int prepareReplay(const char* program, const char* path);
 
-// The whole program: start-up, scenes, shut-down. Returns the exit status: 0, 1 when the video
-// mode cannot be set, 2 for a replay that cannot be played.
+// Takes the save folder (the working directory) for this run and clears what crashed runs left
+// in it. Returns 0, or -1 after saying so when another copy of the game holds it.
+int claimSaveFolder();
+
+// The whole program: start-up, scenes, shut-down. Returns the exit status: 0, 1 when another copy
+// holds the save folder or the video mode cannot be set, 2 for a replay that cannot be played.
 // "--replay FILE" plays a recorded game first; any other argument asks for full screen.
 int runProgram(int argc, char** argv);

@@ -2,9 +2,8 @@
 #include "shell/video.h"
 
 #include <stdint.h>
-#include <unistd.h>
 
-#include "persist/settings.h"
+#include "platform/files.h"
 #include "platform/platform.h"
 
 SDL_Surface* SurfaceTable[kSurfaceSlots];
@@ -31,7 +30,6 @@ uint32_t le16(const unsigned char* p) {
 uint32_t le32(const unsigned char* p) {
   return le16(p) | le16(p + 2) << 16;
 }
-
 
 // Whatever SDL made of a file, a surface that cannot be drawn safely counts as missing.
 bool surfaceIsSound(const SDL_Surface* s) {
@@ -66,11 +64,11 @@ void primeRuns(SDL_Surface* picture) {
 // sane limits, before SDL sees the file.
 bool bmpHeaderIsSound(const char* path) {
   long fileSize = 0;
-  const int fd = openRegularFile(path, &fileSize);
-  if (fd < 0) return false;
+  const int file = openFileToRead(path, &fileSize);
+  if (file < 0) return false;
   unsigned char h[kBmpFileHeaderBytes + kBmpInfoHeaderBytes];
-  const ssize_t got = read(fd, h, sizeof h);
-  close(fd);
+  const long got = readFromFile(file, h, sizeof h);
+  closeFile(file);
   if (got < kBmpFileHeaderBytes + kBmpCoreHeaderBytes || h[0] != 'B' || h[1] != 'M') return false;
 
   const int64_t dataOffset = le32(h + 10);
@@ -119,17 +117,23 @@ bool bmpHeaderIsSound(const char* path) {
          dataOffset + rowBytes * height <= fileSize;
 }
 
+SDL_Surface* loadPicture(const char* path) {
+  const char* file = dataPath(path);
+  if (!bmpHeaderIsSound(file)) return NULL;
+  SDL_Surface* s = SDL_LoadBMP_RW(SDL_RWFromFile(file, "rb"), 1);
+  if (s == NULL) return NULL;
+  if (!surfaceIsSound(s)) {
+    SDL_FreeSurface(s);
+    return NULL;
+  }
+  return s;
+}
+
 int loadImage(const char* path, int slot, int keyed) {
   if (!validSlot(slot)) return -1;
   freeSlot(slot);
-  const char* file = dataPath(path);
-  if (!bmpHeaderIsSound(file)) return -1;
-  SDL_Surface* s = SDL_LoadBMP_RW(SDL_RWFromFile(file, "rb"), 1);
+  SDL_Surface* s = loadPicture(path);
   if (s == NULL) return -1;
-  if (!surfaceIsSound(s)) {
-    SDL_FreeSurface(s);
-    return -1;
-  }
   SurfaceTable[slot] = s;
   if (!keyed) return 0;
   if (platform.keyPicture != NULL) {

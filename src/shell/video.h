@@ -14,6 +14,9 @@ extern SDL_Surface* drawTarget;
 // SDL can be given: a known form and depth, sane sides, a palette that fits its depth and lies
 // before the pixels, and every pixel row inside the file. loadImage counts any other as missing.
 bool bmpHeaderIsSound(const char* file);
+// A picture the game names ("image/..."), read from where the platform keeps it, but only when
+// it is a regular file whose BMP header is sound; NULL otherwise. The caller owns the surface.
+SDL_Surface* loadPicture(const char* path);
 int loadImage(const char* path, int slot, int keyed);
 void freeSlot(int slot);
 void freeAllSlots();

@@ -14,6 +14,7 @@
 #include <functional>
 #include <random>
 
+#include "platform/files.h"
 #include "platform/platform.h"
 #include "support/game_dir.h"
 
@@ -48,6 +49,16 @@ std::string stderrOf(const std::function<void()>& action) {
   close(capture);
   unlink(name);
   return text;
+}
+
+// The names in `folder` that end in ".tmp": what stores left behind.
+std::vector<std::string> tempFilesIn(const std::string& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    const std::string name = entry.path().filename().string();
+    if (name.size() > 4 && name.compare(name.size() - 4, 4, ".tmp") == 0) names.push_back(name);
+  }
+  return names;
 }
 
 }  // namespace
@@ -206,7 +217,7 @@ TEST(Settings, ThePlatformHearsOfEveryFinishedStore) {
   platform.fileStored = [](const char* path) {
     stored.push_back(path);
     EXPECT_EQ(where->readBytes(path).size(), static_cast<std::size_t>(kBlockBytes)) << path;
-    EXPECT_FALSE(where->exists(std::string(path) + ".tmp")) << path;
+    EXPECT_TRUE(tempFilesIn(where->file("save")).empty()) << path;
   };
   ASSERT_EQ(saveSettings("save/config"), 0);
   ASSERT_EQ(saveWorkBlock("save/work.sav"), 0);
@@ -230,7 +241,7 @@ TEST(Settings, FailedStoreReportsItAndKeepsTheOldFile) {
   const std::string said = stderrOf([] { EXPECT_EQ(saveSettings("save/config"), -1); });
   EXPECT_EQ(said, "Couldn't write save/config: File too large\n");
   EXPECT_EQ(dir.readBytes("save/config"), old);
-  EXPECT_FALSE(dir.exists("save/config.tmp"));
+  EXPECT_TRUE(tempFilesIn(dir.file("save")).empty());
 }
 
 TEST(Settings, FailedStoresNameTheFileAndTheReason) {
@@ -250,26 +261,78 @@ TEST(Settings, FailedStoresNameTheFileAndTheReason) {
   }
 }
 
-// Nothing under the temporary name is trusted: a link planted there is replaced, never written
-// through, and a file left by a crash is not reused.
-TEST(Settings, StoreNeverWritesThroughTheTemporaryName) {
+// A store writes a temporary name of its own and touches no other: a link, a file or a folder
+// under the name another writer (an older copy of the game) uses is never written through,
+// removed or in the way.
+TEST(Settings, StoreTouchesNoOtherName) {
   GameDir dir;
   dir.writeText("victim", "keep me");
   fs::create_symlink(dir.file("victim"), dir.file("save/config.tmp"));
+  dir.writeText("save/work.sav.tmp", "another copy's store");
+  fs::create_directories(dir.file("save/item_wk.sav.tmp"));
   fillPattern();
   ASSERT_EQ(saveSettings("save/config"), 0);
-  EXPECT_EQ(dir.readBytes("victim"),
-            std::vector<std::uint8_t>({'k', 'e', 'e', 'p', ' ', 'm', 'e'}));
+  ASSERT_EQ(saveWorkBlock("save/work.sav"), 0);
+  ASSERT_EQ(saveWorkBlock("save/item_wk.sav"), 0);
   EXPECT_EQ(dir.readBytes("save/config"), blockBytes());
-  EXPECT_FALSE(fs::exists(fs::symlink_status(dir.file("save/config.tmp"))));
+  EXPECT_EQ(readTextFile(dir.file("victim")), "keep me");
+  EXPECT_TRUE(fs::is_symlink(dir.file("save/config.tmp")));
+  EXPECT_EQ(readTextFile(dir.file("save/work.sav.tmp")), "another copy's store");
+  EXPECT_TRUE(fs::is_directory(dir.file("save/item_wk.sav.tmp")));
+  EXPECT_EQ(tempFilesIn(dir.file("save")).size(), 3u) << "only the planted names";
+}
 
-  // A stale temporary file, read-only and linked elsewhere, is left alone.
-  dir.writeText("save/config.tmp", "stale");
-  fs::permissions(dir.file("save/config.tmp"), fs::perms::owner_read);
-  fs::create_hard_link(dir.file("save/config.tmp"), dir.file("other-name"));
-  ASSERT_EQ(saveSettings("save/config"), 0);
-  EXPECT_EQ(dir.readBytes("other-name"), std::vector<std::uint8_t>({'s', 't', 'a', 'l', 'e'}));
-  EXPECT_EQ(dir.readBytes("save/config"), blockBytes());
+// A settings file that is a link (a dotfile manager keeps the real one elsewhere) is stored
+// through: the file it points to is replaced in its own folder, and the link stays a link.
+TEST(Settings, ALinkedSettingsFileIsStoredThrough) {
+  struct Case {
+    const char* name;
+    const char* linkText;  // relative to save/, or absolute below the game folder when it
+                           // starts with '/'
+    bool targetExists;
+  };
+  const Case cases[] = {
+      {"relative link", "../dotfiles/config", true},
+      {"absolute link", "/dotfiles/config", true},
+      {"link to a file not made yet", "../dotfiles/config", false},
+  };
+  for (const Case& c : cases) {
+    GameDir dir;
+    fs::create_directories(dir.file("dotfiles"));
+    if (c.targetExists) dir.writeText("dotfiles/config", "old settings");
+    const std::string link =
+        c.linkText[0] == '/' ? dir.path() + c.linkText : std::string(c.linkText);
+    fs::create_symlink(link, dir.file("save/config"));
+    fillPattern();
+    ASSERT_EQ(saveSettings("save/config"), 0) << c.name;
+    EXPECT_TRUE(fs::is_symlink(dir.file("save/config"))) << c.name;
+    EXPECT_EQ(fs::read_symlink(dir.file("save/config")).string(), link) << c.name;
+    EXPECT_EQ(dir.readBytes("dotfiles/config"), blockBytes()) << c.name;
+    EXPECT_TRUE(tempFilesIn(dir.file("dotfiles")).empty()) << c.name;
+    EXPECT_TRUE(tempFilesIn(dir.file("save")).empty()) << c.name;
+  }
+}
+
+// A link to anything but a file (a FIFO, a folder, a device) is no settings file kept elsewhere:
+// the store replaces the link and leaves what it pointed to alone.
+TEST(Settings, ALinkToSomethingElseIsReplacedNotFollowed) {
+  for (const char* kind : {"FIFO", "folder"}) {
+    GameDir dir;
+    const std::string pointed = dir.file("pointed");
+    if (std::string(kind) == "FIFO") {
+      ASSERT_EQ(mkfifo(pointed.c_str(), 0600), 0);
+    } else {
+      fs::create_directories(pointed);
+    }
+    fs::create_symlink(pointed, dir.file("save/config"));
+    fillPattern();
+    ASSERT_EQ(saveSettings("save/config"), 0) << kind;
+    EXPECT_FALSE(fs::is_symlink(dir.file("save/config"))) << kind;
+    EXPECT_EQ(dir.readBytes("save/config"), blockBytes()) << kind;
+    EXPECT_EQ(fs::status(pointed).type(),
+              std::string(kind) == "FIFO" ? fs::file_type::fifo : fs::file_type::directory);
+    EXPECT_TRUE(tempFilesIn(dir.path()).empty()) << kind;
+  }
 }
 
 TEST(Settings, CrashDuringAStoreLeavesTheOldCompleteFile) {
@@ -330,10 +393,13 @@ TEST(Settings, KillsDuringStoresNeverLeaveATornFile) {
     const std::vector<std::uint8_t> left = dir.readBytes("save/config");
     ASSERT_TRUE(left == images[0] || left == images[1]) << "torn after kill " << round;
   }
-  // Whatever temporary file the last kill left does not stand in the way of the next store.
+  // Whatever temporary files the kills left do not stand in the way of the next store, and the
+  // holder of the folder's lock clears them and nothing else.
   ASSERT_EQ(saveSettings("save/config"), 0);
   EXPECT_EQ(dir.readBytes("save/config"), images[1]);
-  EXPECT_FALSE(dir.exists("save/config.tmp"));
+  removeLeftoverStores(dir.file("save").c_str());
+  EXPECT_TRUE(tempFilesIn(dir.file("save")).empty());
+  EXPECT_EQ(dir.readBytes("save/config"), images[1]);
 }
 
 struct DebugCase {

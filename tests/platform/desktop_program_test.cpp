@@ -2,9 +2,12 @@
 // the player's own, and the ways of ending it from outside that still store the settings.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -104,4 +107,112 @@ TEST(DesktopProgram, InsideAGameDirectoryTheSavesStayThere) {
   EXPECT_EQ(run.stopWith(SIGTERM), 0);
   EXPECT_TRUE(dir.exists("save/config"));
   EXPECT_FALSE(dir.exists("xdg"));
+}
+
+namespace {
+
+// A 62-byte BMP whose header claims 23000x23000 pixels at 32 bits: SDL would allocate and clear
+// 2 GB for it before finding no pixels.
+std::vector<std::uint8_t> lyingBmp() {
+  std::vector<std::uint8_t> b(62, 0);
+  const auto put = [&](std::size_t at, std::uint32_t v, int bytes) {
+    for (int i = 0; i < bytes; ++i) b[at + static_cast<std::size_t>(i)] = v >> (8 * i) & 0xFF;
+  };
+  b[0] = 'B';
+  b[1] = 'M';
+  put(2, 62, 4);   // file size
+  put(10, 54, 4);  // pixels start
+  put(14, 40, 4);  // info header
+  put(18, 23000, 4);
+  put(22, 23000, 4);
+  put(26, 1, 2);   // planes
+  put(28, 32, 2);  // bits per pixel
+  return b;
+}
+
+}  // namespace
+
+// The window's icon is read like every other picture: a FIFO in its place or a header that lies
+// about its size counts as no icon, and the game plays and ends as always.
+TEST(DesktopProgram, AnIconThatIsNoPictureIsLeftOut) {
+  struct Case {
+    const char* name;
+    std::function<bool(const GameDir&)> plant;
+  };
+  const Case cases[] = {
+      {"FIFO",
+       [](const GameDir& d) { return mkfifo(d.file("image/icon.bmp").c_str(), 0600) == 0; }},
+      {"lying header",
+       [](const GameDir& d) {
+         d.writeBytes("image/icon.bmp", lyingBmp());
+         return true;
+       }},
+  };
+  for (const Case& c : cases) {
+    GameDir dir;
+    dir.writeBmp("image/color.bmp", 8, 8, 3);
+    ASSERT_TRUE(c.plant(dir)) << c.name;
+    SpawnedProgram run(program(), {}, dir.path(), {"XDG_DATA_HOME=" + dir.file("xdg")});
+    ASSERT_TRUE(run.waitUntilCatching(SIGTERM)) << c.name;
+    ASSERT_TRUE(waitForPath(dir.file("save/velmorine.lock"))) << c.name;
+    EXPECT_EQ(run.stopWith(SIGTERM), 0) << c.name << ": the program did not end";
+    EXPECT_EQ(fs::file_size(dir.file("save/config")), 4096u) << c.name;
+    EXPECT_LT(run.peakMemoryKb(), 256 * 1024) << c.name;
+  }
+}
+
+// A folder is a game directory by the game's own files, not by its folder names: started in one
+// that only has image/ and save/ folders, the game plays with its real data and keeps its saves
+// in the player's folder.
+TEST(DesktopProgram, EmptyImageAndSaveFoldersAreNoGameDirectory) {
+  GameDir dir;
+  fs::create_directories(dir.file("p/image"));
+  fs::create_directories(dir.file("p/save"));
+  SpawnedProgram run(program(), {}, dir.file("p"), {"XDG_DATA_HOME=" + dir.file("xdg")});
+  ASSERT_TRUE(run.waitUntilCatching(SIGTERM));
+  ASSERT_TRUE(waitForPath(dir.file("xdg/velmorine/save/velmorine.lock")));
+  EXPECT_EQ(run.stopWith(SIGTERM), 0);
+  EXPECT_EQ(fs::file_size(dir.file("xdg/velmorine/save/config")), 4096u);
+  EXPECT_TRUE(fs::is_empty(dir.file("p/save")));
+}
+
+// A program that finds its data nowhere says where it looked.
+TEST(DesktopProgram, NoDataAnywhereSaysWhereItLooked) {
+  if (fs::exists(VELMORINE_INSTALLED_DATA "/image/color.bmp")) {
+    GTEST_SKIP() << "the game is installed in " VELMORINE_INSTALLED_DATA;
+  }
+  GameDir dir;
+  fs::create_directories(dir.file("bin"));
+  fs::create_directories(dir.file("empty"));
+  fs::copy_file(program(), dir.file("bin/velmorine"));
+  fs::permissions(dir.file("bin/velmorine"), fs::perms::owner_all);
+  SpawnedProgram run(dir.file("bin/velmorine"), {}, dir.file("empty"),
+                     {"XDG_DATA_HOME=" + dir.file("xdg")}, dir.file("out.txt"),
+                     dir.file("err.txt"));
+  EXPECT_EQ(run.wait(), 1);
+  const std::string err = readTextFile(dir.file("err.txt"));
+  EXPECT_NE(err.find(dir.file("bin")), std::string::npos) << err;
+  EXPECT_NE(err.find(VELMORINE_INSTALLED_DATA), std::string::npos) << err;
+  EXPECT_NE(err.find("--data-dir"), std::string::npos) << err;
+  EXPECT_FALSE(fs::exists(dir.file("xdg")));
+}
+
+// Two copies on one player's save folder: the second says so and ends with 1 before it touches
+// anything; the first plays on and stores its settings at the end.
+TEST(DesktopProgram, ASecondCopyOnTheSameSavesIsRefused) {
+  GameDir dir;
+  fs::create_directories(dir.file("elsewhere"));
+  const std::vector<std::string> env = {"XDG_DATA_HOME=" + dir.file("xdg")};
+  SpawnedProgram first(program(), {}, dir.file("elsewhere"), env);
+  ASSERT_TRUE(first.waitUntilCatching(SIGTERM));
+  ASSERT_TRUE(waitForPath(dir.file("xdg/velmorine/save/velmorine.lock")));
+  SpawnedProgram second(program(), {}, dir.file("elsewhere"), env, dir.file("out.txt"),
+                        dir.file("err.txt"));
+  EXPECT_EQ(second.wait(), 1);
+  const std::string err = readTextFile(dir.file("err.txt"));
+  EXPECT_NE(err.find("already running"), std::string::npos) << err;
+  EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+  EXPECT_FALSE(fs::exists(dir.file("xdg/velmorine/save/config"))) << "the second stored nothing";
+  EXPECT_EQ(first.stopWith(SIGTERM), 0);
+  EXPECT_EQ(fs::file_size(dir.file("xdg/velmorine/save/config")), 4096u);
 }

@@ -36,8 +36,9 @@ struct RunnerRun {
 // pid once it runs.
 RunnerRun runRunner(const std::string& dir, const std::vector<std::string>& args,
                     std::chrono::seconds limit = std::chrono::seconds(60),
-                    const std::function<void(pid_t)>& meanwhile = {}) {
-  const std::string errPath = dir + "/runner-stderr.txt";
+                    const std::function<void(pid_t)>& meanwhile = {},
+                    const std::string& errName = "runner-stderr.txt") {
+  const std::string errPath = dir + "/" + errName;
   const pid_t child = fork();
   if (child == 0) {
     if (chdir(dir.c_str()) != 0) _exit(126);
@@ -71,6 +72,15 @@ RunnerRun runRunner(const std::string& dir, const std::vector<std::string>& args
   text << err.rdbuf();
   run.stderrText = text.str();
   return run;
+}
+
+std::vector<std::string> namesIn(const std::string& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
 }
 
 std::size_t lineCount(const std::string& text) {
@@ -160,7 +170,8 @@ const HostileCase kHostileCases[] = {
      "Couldn't write save/config: No space left on device\n", true,
      [](const GameDir& d) {
        EXPECT_EQ(d.readBytes("save/config"), customSettings());
-       EXPECT_FALSE(fs::exists(d.file("save/config.tmp")));
+       EXPECT_EQ(namesIn(d.file("save")),
+                 (std::vector<std::string>{"config", "filler", "velmorine.lock"}));
      }},
     {"ConfigIsAFolder",
      [](const GameDir& d, auto&, std::string&) {
@@ -207,10 +218,53 @@ const HostileCase kHostileCases[] = {
      },
      "", true,
      [](const GameDir& d) {
-       EXPECT_EQ(d.readBytes("outside.txt"),
-                 std::vector<std::uint8_t>(
-                     {'n', 'o', 't', ' ', 't', 'h', 'e', ' ', 'g', 'a', 'm', 'e', '\'', 's'}));
-       EXPECT_FALSE(fs::exists(fs::symlink_status(d.file("save/config.tmp"))));
+       EXPECT_EQ(readTextFile(d.file("outside.txt")), "not the game's");
+       EXPECT_TRUE(fs::is_symlink(d.file("save/config.tmp")));
+     }},
+    // Another writer's half-written store (an older copy of the game) is not the game's to remove.
+    {"ForeignTemporaryFile",
+     [](const GameDir& d, auto&, std::string&) {
+       d.writeBytes("save/config", customSettings());
+       d.writeText("save/config.tmp", "half of another copy's store");
+       return true;
+     },
+     "", true,
+     [](const GameDir& d) {
+       EXPECT_EQ(readTextFile(d.file("save/config.tmp")), "half of another copy's store");
+     }},
+    {"FolderAtTheTemporaryName",
+     [](const GameDir& d, auto&, std::string&) {
+       d.writeBytes("save/config", customSettings());
+       fs::create_directories(d.file("save/config.tmp"));
+       return true;
+     },
+     "", true, [](const GameDir& d) { EXPECT_TRUE(fs::is_directory(d.file("save/config.tmp"))); }},
+    // What a store of a crashed run left is cleared by the next run, which holds the lock.
+    {"LeftoversOfACrashedRun",
+     [](const GameDir& d, auto&, std::string&) {
+       d.writeBytes("save/config", customSettings());
+       d.writeText("save/config.4242-1.tmp", "crashed");
+       d.writeText("replay/0/replay_data_j0.dat.4242-2.tmp", "crashed");
+       return true;
+     },
+     "", true,
+     [](const GameDir& d) {
+       EXPECT_FALSE(d.exists("save/config.4242-1.tmp"));
+       EXPECT_FALSE(d.exists("replay/0/replay_data_j0.dat.4242-2.tmp"));
+     }},
+    // A settings file kept elsewhere behind a link (a dotfile manager's) is read and stored
+    // through the link, which stays.
+    {"ConfigIsALink",
+     [](const GameDir& d, auto&, std::string&) {
+       fs::create_directories(d.file("dotfiles"));
+       d.writeBytes("dotfiles/config", customSettings());
+       fs::create_symlink("../dotfiles/config", d.file("save/config"));
+       return true;
+     },
+     "", true,
+     [](const GameDir& d) {
+       EXPECT_TRUE(fs::is_symlink(d.file("save/config")));
+       EXPECT_EQ(d.readWords("dotfiles/config").size(), 1024u);
      }},
     {"FifosForAPictureASoundAndTheDebugFile",
      [](const GameDir& d, auto&, std::string&) {
@@ -369,4 +423,63 @@ TEST(RunnerOutput, FailedTraceOrDumpIsAnError) {
     EXPECT_NE(run.stderrText.find("cannot"), std::string::npos) << c.name;
     EXPECT_EQ(dir.exists("save/config"), c.gameRan) << c.name;
   }
+}
+
+// Two copies on one save folder, again and again: the second says so in one line and ends with 1
+// without touching the saves; the first plays on and its store at the end is whole and its own.
+TEST(TwoCopies, TheSecondIsRefusedAndTheFirstKeepsItsSaves) {
+  for (int round = 0; round < 10; ++round) {
+    GameDir dir;
+    dir.writeBytes("save/config", customSettings());
+    RunnerRun second;
+    const auto startSecondThenStop = [&](pid_t first) {
+      // The first holds the folder once its frames run.
+      for (int i = 0; i < 3000 && readTrace(dir.file("trace.txt")).size() < 2; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      }
+      second = runRunner(dir.path(), {"--frames", "20"}, std::chrono::seconds(30), {},
+                         "second-stderr.txt");
+      EXPECT_EQ(dir.readBytes("save/config"), customSettings()) << "round " << round;
+      kill(first, SIGTERM);
+    };
+    const RunnerRun first = runRunner(dir.path(), {"--trace", "trace.txt"},
+                                      std::chrono::seconds(60), startSecondThenStop);
+    ASSERT_FALSE(second.hung) << "round " << round;
+    EXPECT_EQ(second.status, 1) << "round " << round << ": " << second.stderrText;
+    EXPECT_EQ(lineCount(second.stderrText), 1u) << second.stderrText;
+    EXPECT_NE(second.stderrText.find("already running"), std::string::npos) << second.stderrText;
+    ASSERT_FALSE(first.hung) << "round " << round;
+    EXPECT_EQ(first.status, 0) << first.stderrText;
+    const std::vector<std::int32_t> config = dir.readWords("save/config");
+    ASSERT_EQ(config.size(), 1024u) << "round " << round;
+    EXPECT_EQ(config[60], 77) << "round " << round;
+    EXPECT_EQ(config[308], 12) << "round " << round;
+    EXPECT_EQ(config[107] + 60 * config[108] + 3600 * config[109],
+              static_cast<std::int32_t>(readTrace(dir.file("trace.txt")).size()))
+        << "round " << round << ": the play time is the first copy's";
+  }
+}
+
+// Started with stderr closed, the runner's trace must not take descriptor 2: the message of a
+// failed store would land in the middle of it.
+TEST(RunnerOutput, AClosedStderrNeverTakesTheTrace) {
+  GameDir dir;
+  fs::remove_all(dir.file("save"));  // the store at the end fails and says so
+  const pid_t child = fork();
+  if (child == 0) {
+    if (chdir(dir.path().c_str()) != 0) _exit(126);
+    close(2);
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    execl(VELMORINE_RUN_PATH, VELMORINE_RUN_PATH, "--frames", "5", "--trace", "trace.txt",
+          static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  int raw = 0;
+  waitpid(child, &raw, 0);
+  ASSERT_TRUE(WIFEXITED(raw));
+  EXPECT_EQ(WEXITSTATUS(raw), 0);
+  const std::string trace = readTextFile(dir.file("trace.txt"));
+  EXPECT_EQ(lineCount(trace), 5u) << trace;
+  EXPECT_EQ(trace.find("Couldn't"), std::string::npos) << trace;
 }

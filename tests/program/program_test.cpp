@@ -2,6 +2,7 @@
 // settings, the quit chord, the runner's input files, dumps and failures.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 
@@ -27,7 +28,13 @@ TEST(Program, StartsWithoutAnyFileAndStoresTheSettingsAtShutDown) {
   // 130 frames of play time: 2 seconds and 10 frames.
   EXPECT_EQ(config[107], 10);
   EXPECT_EQ(config[108], 2);
-  EXPECT_FALSE(dir.exists("save/config.tmp"));
+  // Beside the settings, only the lock that kept the folder this run's: no temporary file.
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(dir.file("save"))) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"config", "velmorine.lock"}));
 }
 
 TEST(Program, PlayTimeAddsUpAcrossRuns) {

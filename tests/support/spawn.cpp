@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -75,8 +76,10 @@ int SpawnedProgram::wait(double seconds) {
   const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
   while (std::chrono::steady_clock::now() < end) {
     int raw = 0;
-    if (waitpid(pid_, &raw, WNOHANG) == pid_) {
+    struct rusage usage {};
+    if (wait4(pid_, &raw, WNOHANG, &usage) == pid_) {
       pid_ = -1;
+      peakKb_ = usage.ru_maxrss;
       return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
     }
     std::this_thread::sleep_for(kPoll);

@@ -26,9 +26,12 @@ class SpawnedProgram {
   int stopWith(int sig, double seconds = 30);
   // Waits for the end; the exit status, or -1 on a signal or a time-out.
   int wait(double seconds = 30);
+  // The most memory the program held at once (kilobytes), once it has ended.
+  long peakMemoryKb() const { return peakKb_; }
 
  private:
   pid_t pid_ = -1;
+  long peakKb_ = 0;
 };
 
 // Waits (up to `seconds`) until `path` exists.

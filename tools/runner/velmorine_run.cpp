@@ -10,6 +10,7 @@
 #include <string>
 
 #include "persist/settings.h"
+#include "platform/files.h"
 #include "platform/platform.h"
 #include "program/app.h"
 #include "runner/run_options.h"
@@ -131,6 +132,8 @@ void stayHere() {}
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Before anything opens: a trace must never take the place of a closed stderr.
+  keepStandardStreamsOpen();
   std::string error;
   if (!parseRunOptions(argc, argv, options, error)) {
     std::fprintf(stderr, "velmorine-run: %s\n%s", error.c_str(), kUsage);

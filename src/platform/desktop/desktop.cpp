@@ -34,7 +34,6 @@ bool enterSwallowed = false;
 // Whether the renderer's scale has been made whole since the screen last changed.
 bool scaleChecked = false;
 
-SDL_Surface* windowIcon = NULL;
 char dataFileBuffer[2 * kDesktopPathBytes];
 
 struct KeyBinding {
@@ -268,13 +267,22 @@ uint32_t desktopPrepareScreen(int) {
     snprintf(scale, sizeof scale, "%d", fit);
     setenv("SDL12COMPAT_WINDOW_SCALING", scale, 1);
   }
-  // The icon goes to the window before it opens; SDL keeps using the surface, so it stays.
-  if (windowIcon == NULL) windowIcon = SDL_LoadBMP(dataPath("image/icon.bmp"));
-  if (windowIcon != NULL && windowIcon->format->palette != NULL) {
-    SDL_SetColorKey(windowIcon, SDL_SRCCOLORKEY, 0);
-  }
-  if (windowIcon != NULL) SDL_WM_SetIcon(windowIcon, NULL);
   return desktopOptions.fullScreen ? SDL_FULLSCREEN : 0;
+}
+
+// A game started from the desktop's menu has no terminal: the reason it ends goes to a message
+// box too, where SDL 2 (under sdl12-compat) can show one. Classic SDL 1.2 has none, and a dummy
+// video driver (a test, a headless run) has no screen to show it on.
+void desktopTellPlayer(const char* message) {
+  const char* driver = getenv("SDL_VIDEODRIVER");
+  if (driver != NULL && strcmp(driver, "dummy") == 0) return;
+  typedef int (*ShowMessageBox)(Uint32, const char*, const char*, void*);
+  const Uint32 kErrorBox = 0x10;
+  ShowMessageBox show = NULL;
+  void* sdl2 = dlopen("libSDL2-2.0.so.0", RTLD_LAZY | RTLD_NOLOAD);
+  if (sdl2 == NULL) return;
+  if (findSymbol(sdl2, "SDL_ShowSimpleMessageBox", show)) show(kErrorBox, kCaption, message, NULL);
+  dlclose(sdl2);
 }
 
 }  // namespace
@@ -300,4 +308,6 @@ void useNativePlatform() {
   platform.readCommandLine = desktopCommandLine;
   platform.prepareScreen = desktopPrepareScreen;
   platform.dataFile = desktopDataFile;
+  platform.tellPlayer = desktopTellPlayer;
+  platform.windowIcon = "image/icon.bmp";
 }

@@ -119,34 +119,55 @@ void programFolder(const char* programPath, char* folder) {
   strcpy(folder, path[0] != '\0' ? path : "/");
 }
 
-int findDataDir(const char* programPath, char* dataDir) {
-  char folder[kDesktopPathBytes];
-  programFolder(programPath, folder);
-  char candidate[2 * kDesktopPathBytes];
-  if (folder[0] != '\0') {
-    snprintf(candidate, sizeof candidate, "%s/%s", folder, VELMORINE_DATA_FROM_PROGRAM);
-    if (holdsGameData(candidate) && realpath(candidate, dataDir) != NULL) return 0;
-    if (holdsGameData(folder) && copyPath(dataDir, folder) == 0) return 0;
+// The places findDataDir looks, in order, for the message that says none held the game's data.
+struct DataPlaces {
+  char fromProgram[2 * kDesktopPathBytes];
+  char programFolder[kDesktopPathBytes];
+};
+
+int findDataDir(const char* programPath, char* dataDir, DataPlaces& places) {
+  programFolder(programPath, places.programFolder);
+  places.fromProgram[0] = '\0';
+  if (places.programFolder[0] != '\0') {
+    snprintf(places.fromProgram, sizeof places.fromProgram, "%s/%s", places.programFolder,
+             VELMORINE_DATA_FROM_PROGRAM);
+    if (holdsGameData(places.fromProgram) && realpath(places.fromProgram, dataDir) != NULL) {
+      return 0;
+    }
+    if (holdsGameData(places.programFolder) && copyPath(dataDir, places.programFolder) == 0) {
+      return 0;
+    }
   }
   if (holdsGameData(VELMORINE_DATA_DIR) && realpath(VELMORINE_DATA_DIR, dataDir) != NULL) return 0;
   return -1;
 }
 
-int defaultSaveDir(char* saveDir) {
+void reportNoGameData(const DataPlaces& places) {
+  fprintf(stderr, "velmorine: cannot find the game's pictures and sounds (%s) in this folder",
+          kPaletteFile);
+  if (places.programFolder[0] != '\0') {
+    fprintf(stderr, ", %s, %s", places.fromProgram, places.programFolder);
+  }
+  fprintf(stderr, " or %s; name their folder with --data-dir\n", VELMORINE_DATA_DIR);
+}
+
+enum SaveDirFound { kSaveDirFound, kNoHome, kSaveDirTooLong };
+
+SaveDirFound defaultSaveDir(char* saveDir) {
   // A relative XDG_DATA_HOME is invalid and ignored, as the XDG base directory rules say.
   const char* xdg = getenv("XDG_DATA_HOME");
   if (xdg != NULL && xdg[0] == '/') {
     const int n = snprintf(saveDir, kDesktopPathBytes, "%s/velmorine", xdg);
-    return n > 0 && n < kDesktopPathBytes ? 0 : -1;
+    return n > 0 && n < kDesktopPathBytes ? kSaveDirFound : kSaveDirTooLong;
   }
   const char* home = getenv("HOME");
   if (home == NULL || home[0] == '\0') {
     const struct passwd* pw = getpwuid(getuid());
     home = pw != NULL ? pw->pw_dir : NULL;
   }
-  if (home == NULL || home[0] == '\0') return -1;
+  if (home == NULL || home[0] == '\0') return kNoHome;
   const int n = snprintf(saveDir, kDesktopPathBytes, "%s/.local/share/velmorine", home);
-  return n > 0 && n < kDesktopPathBytes ? 0 : -1;
+  return n > 0 && n < kDesktopPathBytes ? kSaveDirFound : kSaveDirTooLong;
 }
 
 }  // namespace
@@ -191,8 +212,10 @@ int readDesktopOptions(int argc, char** argv, DesktopOptions& options) {
 }
 
 int settleDesktopFolders(DesktopOptions& options, const char* programPath) {
-  // Inside a game directory everything stays where it is, as it always has.
-  const bool insideGameDir = isDirectory("image") && isDirectory("save");
+  // Inside a game directory (the game's own pictures beside a save folder, as the build's and the
+  // handheld's are) everything stays where it is, as it always has. Any folder that merely has
+  // an image/ and a save/ folder is not one.
+  const bool insideGameDir = holdsGameData(".") && isDirectory("save");
 
   char dataDir[kDesktopPathBytes];
   dataDir[0] = '\0';
@@ -202,18 +225,29 @@ int settleDesktopFolders(DesktopOptions& options, const char* programPath) {
               kPaletteFile);
       return 1;
     }
-  } else if (!insideGameDir && findDataDir(programPath, dataDir) != 0) {
-    fprintf(stderr,
-            "velmorine: cannot find the game's pictures and sounds (%s); "
-            "name their folder with --data-dir\n",
-            kPaletteFile);
-    return 1;
+  } else if (!insideGameDir) {
+    DataPlaces places;
+    if (findDataDir(programPath, dataDir, places) != 0) {
+      reportNoGameData(places);
+      return 1;
+    }
   }
   strcpy(options.dataDir, dataDir);
 
-  if (options.saveDir[0] == '\0' && !insideGameDir && defaultSaveDir(options.saveDir) != 0) {
-    fputs("velmorine: no home folder to keep the saves in; name one with --save-dir\n", stderr);
-    return 1;
+  if (options.saveDir[0] == '\0' && !insideGameDir) {
+    const SaveDirFound found = defaultSaveDir(options.saveDir);
+    if (found == kNoHome) {
+      fputs("velmorine: no home folder to keep the saves in; name one with --save-dir\n", stderr);
+      return 1;
+    }
+    if (found == kSaveDirTooLong) {
+      options.saveDir[0] = '\0';
+      fprintf(stderr,
+              "velmorine: the save folder's path is too long (over %d bytes); name a shorter one "
+              "with --save-dir\n",
+              kDesktopPathBytes - 1);
+      return 1;
+    }
   }
   if (options.saveDir[0] == '\0') return 0;
   // The saves go elsewhere but the data stays in this game directory: name it before leaving.

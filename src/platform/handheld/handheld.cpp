@@ -98,4 +98,6 @@ void useNativePlatform() {
   platform.frameEnded = deviceFrameEnded;
   platform.relaunchMenu = deviceRelaunch;
   platform.alwaysFullScreen = 1;
+  // The memory card keeps only what has been flushed when the player switches the device off.
+  platform.syncEverything = 1;
 }
