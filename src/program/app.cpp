@@ -38,7 +38,7 @@ const char* const kLockFile = "save/velmorine.lock";
 const char* const kStoreFolders[] = {"save", "replay/0"};
 const int kStoreFolderCount = sizeof kStoreFolders / sizeof kStoreFolders[0];
 
-// SDL uses the icon's surface as long as the window lives.
+// SDL may use the icon's surface for as long as the window lives: it is kept to the end.
 SDL_Surface* windowIcon = NULL;
 
 // The picture is read as every other one is: a FIFO or a header that lies counts as missing.
@@ -110,8 +110,6 @@ void shutDown() {
   closeInput();
   SDL_Quit();
   drawTarget = NULL;
-  if (windowIcon != NULL) SDL_FreeSurface(windowIcon);
-  windowIcon = NULL;
   platform.relaunchMenu();
 }
 

@@ -158,7 +158,8 @@ TEST_F(DesktopFolders, SaveDirOptionWins) {
 }
 
 TEST_F(DesktopFolders, InsideAGameDirectoryEverythingStaysThere) {
-  // The temporary game directory itself: an image folder beside a save folder.
+  // The temporary game directory itself, once it has the game's palette picture.
+  dir.writeBmp("image/color.bmp", 8, 8, 3);
   ASSERT_EQ(chdir(dir.path().c_str()), 0);
   ASSERT_EQ(settleDesktopFolders(options, "/nowhere/velmorine"), 0);
   EXPECT_STREQ(options.dataDir, "");
@@ -185,4 +186,15 @@ TEST_F(DesktopFolders, MissingDataOrAnUnwritableSaveDirStopsTheStart) {
   dir.writeText("afile", "x");
   std::snprintf(blocked.saveDir, sizeof blocked.saveDir, "%s", dir.file("afile/saves").c_str());
   EXPECT_EQ(settleDesktopFolders(blocked, "/nowhere/velmorine"), 1);
+}
+
+// A save folder whose path does not fit says that, not that there is no home folder.
+TEST_F(DesktopFolders, ATooLongSavePathSaysSo) {
+  setenv("XDG_DATA_HOME", ("/" + std::string(4090, 'x')).c_str(), 1);
+  std::snprintf(options.dataDir, sizeof options.dataDir, "%s", dir.file("data").c_str());
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(settleDesktopFolders(options, "/nowhere/velmorine"), 1);
+  const std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_NE(said.find("too long"), std::string::npos) << said;
+  EXPECT_EQ(said.find("no home"), std::string::npos) << said;
 }
