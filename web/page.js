@@ -36,7 +36,7 @@
 
   // What the page knows about the game, for the player's page and for the tests.
   const velmorine = (window.velmorine = {
-    phase: 'loading', // loading, ready, running, ended, failed
+    phase: 'loading', // loading, ready, running, ended, failed, elsewhere (another tab plays)
     frame: 0, // the last frame presented
     paused: false,
     muted: false,
@@ -477,6 +477,21 @@
     loadProgram();
   }
 
+  // One tab plays at a time: two games on the same saves would store over each other's records.
+  // The lock is held for as long as the page lives. A tab that finds it taken says so and waits;
+  // once the other tab lets go, it starts afresh with the saves that tab left.
+  let savesHeld = navigator.locks ? null : true; // null: not known yet
+  const savesKnown = new Promise((known) => {
+    if (!navigator.locks) return known();
+    navigator.locks.request('velmorine-saves', { ifAvailable: true }, (lock) => {
+      savesHeld = lock !== null;
+      known();
+      if (savesHeld) return new Promise(() => {});
+      navigator.locks.request('velmorine-saves', () => location.reload());
+      return null;
+    });
+  });
+
   window.Module = {
     canvas,
     getPreloadedPackage(name, size) {
@@ -494,6 +509,12 @@
     setStatus,
     onAbort: fail,
     onRuntimeInitialized() {
+      if (savesHeld === null) return void savesKnown.then(window.Module.onRuntimeInitialized);
+      if (!savesHeld) {
+        velmorine.phase = 'elsewhere';
+        status.textContent = 'The game is open in another tab. Close it there to play here.';
+        return;
+      }
       velmorine.phase = 'ready';
       progress.hidden = true;
       keepOffline();

@@ -292,6 +292,29 @@ def check_controls(driver, base):
     driver.execute_script("testPad.axes[0] = 0; testPad.axes[1] = 0")
 
 
+def check_second_tab(driver, base):
+    """A second tab of the page says the game is open in the first and does not start; once the
+    first is closed, it starts afresh."""
+    first = driver.current_window_handle
+    driver.get(base + "/index.html")
+    wait_phase(driver, ["ready"], 120)
+    driver.switch_to.new_window("tab")
+    second = driver.current_window_handle
+    driver.get(base + "/index.html")
+    wait_phase(driver, ["elsewhere", "ready"], 120)
+    says = driver.find_element(By.ID, "status").text
+    check("another tab" in says, "the second tab says: " + says)
+    driver.find_element(By.ID, "start").click()
+    time.sleep(0.5)
+    phase = driver.execute_script("return velmorine.phase")
+    check(phase == "elsewhere", "the second tab started the game: " + phase)
+    driver.switch_to.window(first)
+    driver.close()
+    driver.switch_to.window(second)
+    wait_phase(driver, ["ready"], 120)
+    print("  the second tab waited, and started once the first was closed", flush=True)
+
+
 def take_screenshot(driver, base, frame, path):
     # A laptop's window: room for the screen three times enlarged beside the controls.
     driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride",
@@ -342,6 +365,8 @@ def main():
         print("Keys and gamepad:", flush=True)
         check_controls(driver, base)
         print("  %d key and %d gamepad cases" % (len(KEY_CASES), len(PAD_BUTTON_CASES) + len(PAD_STICK_CASES)))
+        print("Two tabs:", flush=True)
+        check_second_tab(driver, base)
         report_timing(state)
         if args.screenshot:
             take_screenshot(driver, base, picks["game"], args.screenshot)
