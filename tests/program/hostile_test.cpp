@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -72,6 +73,15 @@ RunnerRun runRunner(const std::string& dir, const std::vector<std::string>& args
   text << err.rdbuf();
   run.stderrText = text.str();
   return run;
+}
+
+// The null device a case links to: one made in the case's folder where that is allowed, else
+// the system's, which only root could replace.
+std::string nullDeviceFor(const GameDir& d) {
+  const std::string own = d.file("null");
+  if (fs::is_character_file(own)) return own;
+  if (mknod(own.c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0) return own;
+  return "/dev/null";
 }
 
 std::vector<std::string> namesIn(const std::string& folder) {
@@ -185,15 +195,19 @@ const HostileCase kHostileCases[] = {
        return mkfifo(d.file("save/config").c_str(), 0600) == 0;
      },
      "", false, [](const GameDir&) {}},
+    // A null device of the case's own where it may make one (as root, who could also replace
+    // the system's): a store that followed the link would replace it, never /dev/null.
     {"ConfigLinksToDevNull",
      [](const GameDir& d, auto&, std::string&) {
-       fs::create_symlink("/dev/null", d.file("save/config"));
+       const std::string null = nullDeviceFor(d);
+       fs::create_symlink(null, d.file("save/config"));
        return true;
      },
      "", false,
      [](const GameDir& d) {
        // The store replaced the link with a file of its own instead of writing through it.
        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(d.file("save/config"))));
+       EXPECT_TRUE(fs::is_character_file(nullDeviceFor(d)));
      }},
     {"ConfigIsEmpty",
      [](const GameDir& d, auto&, std::string&) {
