@@ -185,6 +185,7 @@ TEST(Runner, DumpsChosenFramesWithTheScreenPalette) {
 
 TEST(Program, FailingVideoEndsWithStatusOneAndTouchesNothing) {
   GameDir dir;
+  dir.writeBmp("image/color.bmp", 8, 8, 3);  // a game directory: the desktop program stays in it
   const std::string program = builtGameDir() + "/velmorine";
   const std::string command =
       "cd '" + dir.path() + "' && SDL_VIDEODRIVER=no-such-driver '" + program + "' > out.txt 2>&1";

@@ -481,6 +481,7 @@ TEST(Replay, DamagedFilesEndBothProgramsWithStatusTwoAndTouchNothing) {
   for (const Case& c : cases) {
     for (bool runner : {true, false}) {
       GameDir dir;
+      dir.writeBmp("image/color.bmp", 8, 8, 3);  // a game directory: the program stays in it
       c.make(dir);
       const auto before = filesIn(dir);
       const std::string program = runner ? "velmorine-run" : "velmorine";
