@@ -447,8 +447,9 @@ TEST(TwoCopies, TheSecondIsRefusedAndTheFirstKeepsItsSaves) {
     dir.writeBytes("save/config", customSettings());
     RunnerRun second;
     const auto startSecondThenStop = [&](pid_t first) {
-      // The first holds the folder once its frames run.
-      for (int i = 0; i < 3000 && readTrace(dir.file("trace.txt")).size() < 2; ++i) {
+      // The first holds the folder once its frames run (paced in real time, so that its trace
+      // stays short however slowly the second starts, as under the sanitizers).
+      for (int i = 0; i < 3000 && lineCount(readTextFile(dir.file("trace.txt"))) < 2; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
       }
       second = runRunner(dir.path(), {"--frames", "20"}, std::chrono::seconds(30), {},
@@ -456,7 +457,7 @@ TEST(TwoCopies, TheSecondIsRefusedAndTheFirstKeepsItsSaves) {
       EXPECT_EQ(dir.readBytes("save/config"), customSettings()) << "round " << round;
       kill(first, SIGTERM);
     };
-    const RunnerRun first = runRunner(dir.path(), {"--trace", "trace.txt"},
+    const RunnerRun first = runRunner(dir.path(), {"--realtime", "--trace", "trace.txt"},
                                       std::chrono::seconds(60), startSecondThenStop);
     ASSERT_FALSE(second.hung) << "round " << round;
     EXPECT_EQ(second.status, 1) << "round " << round << ": " << second.stderrText;
