@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""The browser build, played in a headless Chromium from a loopback HTTP server.
+"""The browser build, played in one browser engine (tests/web/engines.py) from a loopback server.
 
 1. The page's demo (index.html?demo) plays the headless runner's demo input; the screen of one
    frame of each scene (logo, title, stage select, game, result) must equal the runner's dump of
@@ -27,21 +27,11 @@ import tempfile
 import threading
 import time
 
-from selenium import webdriver
-from selenium.webdriver.chrome.service import Service
-from selenium.webdriver.common.action_chains import ActionChains
-from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
-from selenium.common.exceptions import WebDriverException
+
+from engines import ENGINES
 
 SAVED_FILES = ["save/config", "save/work.sav", "save/item_wk.sav", "replay/0/replay_data_j0.dat"]
-CHROMIUM_FLAGS = [
-    "--headless", "--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run",
-    "--disable-background-networking", "--disable-component-update", "--disable-sync",
-    "--window-size=1280,800",
-    "--hide-scrollbars", "--force-device-scale-factor=1",
-]
-
 # Keys pressed in the page and the raw buttons (0-18) they must hold.
 KEY_CASES = [
     ([Keys.ARROW_UP], [0]), ([Keys.ARROW_LEFT], [2]), ([Keys.ARROW_DOWN], [4]),
@@ -172,30 +162,9 @@ def serve(site):
     return server
 
 
-def open_browser(profile):
-    options = webdriver.ChromeOptions()
-    options.binary_location = "/usr/bin/chromium"
-    for flag in CHROMIUM_FLAGS + ["--user-data-dir=" + profile]:
-        options.add_argument(flag)
-    return webdriver.Chrome(service=Service("/usr/bin/chromedriver"), options=options)
-
-
-def wait_for(driver, script, timeout, what):
-    deadline = time.monotonic() + timeout
-    while time.monotonic() < deadline:
-        try:
-            value = driver.execute_script(script)
-        except WebDriverException:  # the page is being replaced
-            value = None
-        if value:
-            return value
-        time.sleep(0.05)
-    raise TimeoutError("timed out waiting for " + what)
-
-
-def wait_phase(driver, phases, timeout):
-    return wait_for(driver, "const p = window.velmorine && velmorine.phase; return %s.includes(p) && p"
-                    % list(phases), timeout, "the page to be " + " or ".join(phases))
+def wait_phase(browser, phases, timeout):
+    return browser.wait_for("const p = window.velmorine && velmorine.phase; return %s.includes(p) && p"
+                            % list(phases), timeout, "the page to be " + " or ".join(phases))
 
 
 READ_FILE = """
@@ -218,23 +187,23 @@ def bits(buttons):
     return sum(1 << b for b in buttons)
 
 
-def player_buttons_become(driver, expected, what):
+def player_buttons_become(browser, expected, what):
     try:
-        wait_for(driver, "return Module._velmorine_player_buttons() === %d" % expected, 5, what)
+        browser.wait_for("return Module._velmorine_player_buttons() === %d" % expected, 5, what)
         return True
     except TimeoutError:
-        got = driver.execute_script("return Module._velmorine_player_buttons()")
+        got = browser.js("return Module._velmorine_player_buttons()")
         return check(False, "%s: raw buttons %#x, expected %#x" % (what, got, expected))
 
 
-def check_demo(driver, base, picks, dumps, trace):
+def check_demo(browser, base, picks, dumps, trace):
     frames = ",".join(str(f) for f in sorted(picks.values()))
-    driver.get(base + "/index.html?demo&capture=" + frames)
+    browser.open(base + "/index.html?demo&capture=" + frames)
     # The title's music, decoded by the browser, starts about a second in.
-    wait_for(driver, "return Module.soundState && Module.soundState().music", 120, "the title's music")
-    phase = wait_phase(driver, ["ended", "failed"], 600)
+    browser.wait_for("return Module.soundState && Module.soundState().music", 120, "the title's music")
+    phase = wait_phase(browser, ["ended", "failed"], 600)
     check(phase == "ended", "the demo did not end as the game's quit: " + phase)
-    state = driver.execute_script("return velmorine")
+    state = browser.js("return velmorine")
     check(state["frame"] == trace[-1]["frame"],
           "the browser ended after frame %d, the runner after %d" % (state["frame"], trace[-1]["frame"]))
     for scene, frame in sorted(picks.items(), key=lambda p: p[1]):
@@ -244,85 +213,77 @@ def check_demo(driver, base, picks, dumps, trace):
         diff = differing_pixels(dumps[scene], shot)
         check(diff == 0, "%s (frame %d): %d of 76800 pixels differ from the runner's" % (scene, frame, diff))
         print("  %-12s frame %4d: %d pixels differ" % (scene, frame, diff), flush=True)
-    check(driver.find_element(By.ID, "ended").is_displayed(), "the end of the game is not shown")
+    check(browser.shown("ended"), "the end of the game is not shown")
     return state
 
 
-def check_saves_after_reload(driver, saves):
+def check_saves_after_reload(browser, saves):
     """Play again reloads the page and starts the program anew, without the start cover."""
-    driver.find_element(By.ID, "again").click()
-    wait_phase(driver, ["running"], 120)
-    check(not driver.find_element(By.ID, "start").is_displayed(), "play again shows the start cover")
+    browser.click("again")
+    wait_phase(browser, ["running"], 120)
+    check(not browser.shown("start"), "play again shows the start cover")
     for name, expected in saves.items():
-        got = driver.execute_script(READ_FILE, "/" + name)
+        got = browser.js(READ_FILE, "/" + name)
         got = base64.b64decode(got) if got is not None else None
         check(got == expected, "%s after a reload: %s bytes, the runner wrote %s" % (
             name, None if got is None else len(got), None if expected is None else len(expected)))
         print("  %-28s %s" % (name, "same" if got == expected else "DIFFERENT"), flush=True)
 
 
-def check_controls(driver, base):
-    driver.get(base + "/index.html")
-    wait_phase(driver, ["ready"], 120)
-    driver.find_element(By.ID, "start").click()
-    wait_phase(driver, ["running"], 30)
+def check_controls(browser, base):
+    browser.open(base + "/index.html")
+    wait_phase(browser, ["ready"], 120)
+    browser.click("start")
+    wait_phase(browser, ["running"], 30)
     # The click that started the game lets the page sound.
-    wait_for(driver, "return Module.soundState().context === 'running'", 30, "the sound unlocked")
+    browser.wait_for("return Module.soundState().context === 'running'", 30, "the sound unlocked")
     for keys, expected in KEY_CASES:
         what = "keys " + "+".join(repr(k) for k in keys)
-        press = ActionChains(driver)
-        for k in keys:
-            press.key_down(k)
-        press.perform()
-        player_buttons_become(driver, bits(expected), what + " held")
-        release = ActionChains(driver)
-        for k in keys:
-            release.key_up(k)
-        release.perform()
-        player_buttons_become(driver, 0, what + " let go")
-    driver.execute_script(FAKE_PAD)
+        browser.keys(keys, down=True)
+        player_buttons_become(browser, bits(expected), what + " held")
+        browser.keys(keys, down=False)
+        player_buttons_become(browser, 0, what + " let go")
+    browser.js(FAKE_PAD)
     for button, expected in PAD_BUTTON_CASES:
-        driver.execute_script("testPad.buttons[%d].pressed = true; testPad.timestamp++" % button)
-        player_buttons_become(driver, bits(expected), "gamepad button %d held" % button)
-        driver.execute_script("testPad.buttons[%d].pressed = false; testPad.timestamp++" % button)
-        player_buttons_become(driver, 0, "gamepad button %d let go" % button)
+        browser.js("testPad.buttons[%d].pressed = true; testPad.timestamp++" % button)
+        player_buttons_become(browser, bits(expected), "gamepad button %d held" % button)
+        browser.js("testPad.buttons[%d].pressed = false; testPad.timestamp++" % button)
+        player_buttons_become(browser, 0, "gamepad button %d let go" % button)
     for (x, y), expected in PAD_STICK_CASES:
-        driver.execute_script("testPad.axes[0] = %s; testPad.axes[1] = %s" % (x, y))
-        player_buttons_become(driver, bits(expected), "left stick at %s, %s" % (x, y))
-    driver.execute_script("testPad.axes[0] = 0; testPad.axes[1] = 0")
+        browser.js("testPad.axes[0] = %s; testPad.axes[1] = %s" % (x, y))
+        player_buttons_become(browser, bits(expected), "left stick at %s, %s" % (x, y))
+    browser.js("testPad.axes[0] = 0; testPad.axes[1] = 0")
 
 
-def check_second_tab(driver, base):
+def check_second_tab(browser, base):
     """A second tab of the page says the game is open in the first and does not start; once the
     first is closed, it starts afresh."""
-    first = driver.current_window_handle
-    driver.get(base + "/index.html")
-    wait_phase(driver, ["ready"], 120)
-    driver.switch_to.new_window("tab")
-    second = driver.current_window_handle
-    driver.get(base + "/index.html")
-    wait_phase(driver, ["elsewhere", "ready"], 120)
-    says = driver.find_element(By.ID, "status").text
+    first = browser.tab()
+    browser.open(base + "/index.html")
+    wait_phase(browser, ["ready"], 120)
+    second = browser.new_tab()
+    browser.open(base + "/index.html")
+    wait_phase(browser, ["elsewhere", "ready"], 120)
+    says = browser.js("return document.getElementById('status').textContent")
     check("another tab" in says, "the second tab says: " + says)
-    driver.find_element(By.ID, "start").click()
+    browser.click("start")
     time.sleep(0.5)
-    phase = driver.execute_script("return velmorine.phase")
+    phase = browser.js("return velmorine.phase")
     check(phase == "elsewhere", "the second tab started the game: " + phase)
-    driver.switch_to.window(first)
-    driver.close()
-    driver.switch_to.window(second)
-    wait_phase(driver, ["ready"], 120)
+    browser.to_tab(first)
+    browser.close_tab()
+    browser.to_tab(second)
+    wait_phase(browser, ["ready"], 120)
     print("  the second tab waited, and started once the first was closed", flush=True)
 
 
-def take_screenshot(driver, base, frame, path):
+def take_screenshot(browser, base, frame, path):
     # A laptop's window: room for the screen three times enlarged beside the controls.
-    driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride",
-                           {"width": 1440, "height": 900, "deviceScaleFactor": 1, "mobile": False})
-    driver.get(base + "/index.html?demo&hold=%d" % frame)
-    wait_for(driver, "return window.velmorine && velmorine.held", 300, "the game held on frame %d" % frame)
-    driver.save_screenshot(path)
-    driver.execute_script("velmorine.release()")
+    browser.viewport(1440, 900)
+    browser.open(base + "/index.html?demo&hold=%d" % frame)
+    browser.wait_for("return window.velmorine && velmorine.held", 300, "the game held on frame %d" % frame)
+    browser.screenshot(path)
+    browser.js("velmorine.release()")
     print("  the page as a player sees it: " + path, flush=True)
 
 
@@ -339,6 +300,7 @@ def report_timing(state):
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
+    parser.add_argument("--engine", required=True, choices=sorted(ENGINES), help="the browser engine")
     parser.add_argument("--site", required=True, help="the browser build (build-web/site)")
     parser.add_argument("--runner", required=True, help="velmorine-run of the native build")
     parser.add_argument("--game", required=True, help="the native build's game directory")
@@ -351,34 +313,34 @@ def main():
 
     work = tempfile.mkdtemp(prefix="velmorine-web-")
     server = serve(args.site)
-    driver = None
+    browser = None
     try:
         trace, picks, saves, dumps = run_native(args.runner, args.game, args.demo, work)
         print("Runner: %d frames; scene frames %s" % (trace[-1]["frame"], picks), flush=True)
         check(len(picks) == 5, "the demo did not show all five scenes: %s" % picks)
-        driver = open_browser(os.path.join(work, "profile"))
+        browser = ENGINES[args.engine](work)
         base = "http://127.0.0.1:%d" % server.server_address[1]
-        print("Demo in the browser:", flush=True)
-        state = check_demo(driver, base, picks, dumps, trace)
+        print("Demo in %s:" % args.engine, flush=True)
+        state = check_demo(browser, base, picks, dumps, trace)
         print("Saves after a reload:", flush=True)
-        check_saves_after_reload(driver, saves)
+        check_saves_after_reload(browser, saves)
         print("Keys and gamepad:", flush=True)
-        check_controls(driver, base)
+        check_controls(browser, base)
         print("  %d key and %d gamepad cases" % (len(KEY_CASES), len(PAD_BUTTON_CASES) + len(PAD_STICK_CASES)))
         print("Two tabs:", flush=True)
-        check_second_tab(driver, base)
+        check_second_tab(browser, base)
         report_timing(state)
         if args.screenshot:
-            take_screenshot(driver, base, picks["game"], args.screenshot)
+            take_screenshot(browser, base, picks["game"], args.screenshot)
     finally:
-        if driver is not None:
-            driver.quit()
+        if browser is not None:
+            browser.quit()
         server.shutdown()
         shutil.rmtree(work, ignore_errors=True)
     if failures:
-        print("%d check(s) failed" % len(failures))
+        print("%d check(s) failed in %s" % (len(failures), args.engine))
         return 1
-    print("The browser build plays as the runner does.")
+    print("The browser build plays in %s as the runner does." % args.engine)
     return 0
 
 

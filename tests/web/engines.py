@@ -1,0 +1,432 @@
+"""The browser engines the page is tested in, each behind the same small interface.
+
+A case is written once against `Browser` and run in every engine of `ENGINES`:
+- chromium: Debian's Chromium, headless, through chromedriver (Selenium);
+- firefox: Firefox ESR, headless, through its own WebDriver BiDi over a websocket (Debian has no
+  geckodriver);
+- webkit: WebKitGTK's MiniBrowser through WebKitWebDriver (Selenium), on a virtual X display of
+  its own (Xvfb), since WebKitGTK has no headless mode.
+
+Scripts are function bodies, as WebDriver's: they read their arguments from `arguments` and
+`return` a value, or a promise, which is waited for.
+"""
+import asyncio
+import base64
+import json
+import os
+import re
+import shutil
+import subprocess
+import time
+
+from selenium import webdriver
+from selenium.common.exceptions import WebDriverException
+from selenium.webdriver.common.action_chains import ActionChains
+from selenium.webdriver.common.by import By
+
+
+class ScriptFailed(Exception):
+    """A script did not run to its end: it threw, or the page was being replaced."""
+
+
+class Browser:
+    """One browser with one page, as the tests drive it."""
+
+    name = ""
+
+    def open(self, url):
+        """Loads url and waits for its load event."""
+        raise NotImplementedError
+
+    def js(self, body, *args):
+        raise NotImplementedError
+
+    def click(self, element_id):
+        """A real mouse click in the middle of the element."""
+        raise NotImplementedError
+
+    def keys(self, keys, down):
+        """Presses (or lets go of) the keys, given as WebDriver key values, in order."""
+        raise NotImplementedError
+
+    # Tabs, each named by a handle; the tests drive one at a time.
+    def tab(self):
+        """The handle of the tab driven now."""
+        raise NotImplementedError
+
+    def new_tab(self):
+        """Opens a tab in front and drives it from now on; its handle."""
+        raise NotImplementedError
+
+    def to_tab(self, handle):
+        """Brings that tab to the front and drives it."""
+        raise NotImplementedError
+
+    def close_tab(self):
+        """Closes the tab driven now; another is then driven with to_tab."""
+        raise NotImplementedError
+
+    def viewport(self, width, height):
+        """Sets the page's viewport to width x height CSS pixels."""
+        raise NotImplementedError
+
+    def screenshot(self, path):
+        """A PNG of the viewport."""
+        raise NotImplementedError
+
+    def quit(self):
+        raise NotImplementedError
+
+    def shown(self, element_id):
+        return self.js("const e = document.getElementById(arguments[0]);"
+                       "return !!e && e.getClientRects().length > 0", element_id)
+
+    def wait_for(self, body, timeout, what, *args):
+        """The script's first true value, asked every 50 ms; TimeoutError after timeout seconds."""
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            try:
+                value = self.js(body, *args)
+            except ScriptFailed:  # the page is being replaced
+                value = None
+            if value:
+                return value
+            time.sleep(0.05)
+        raise TimeoutError("timed out waiting for " + what)
+
+
+class SeleniumBrowser(Browser):
+    """A browser behind a classic WebDriver (chromedriver, WebKitWebDriver)."""
+
+    def __init__(self, driver):
+        self.driver = driver
+        driver.set_script_timeout(120)
+
+    def open(self, url):
+        self.driver.get(url)
+
+    def js(self, body, *args):
+        try:
+            return self.driver.execute_script(body, *args)
+        except WebDriverException as error:
+            raise ScriptFailed(error.msg) from error
+
+    def click(self, element_id):
+        self.driver.find_element(By.ID, element_id).click()
+
+    def keys(self, keys, down):
+        chain = ActionChains(self.driver)
+        for key in keys:
+            if down:
+                chain.key_down(key)
+            else:
+                chain.key_up(key)
+        chain.perform()
+
+    def tab(self):
+        return self.driver.current_window_handle
+
+    def new_tab(self):
+        self.driver.switch_to.new_window("tab")
+        return self.driver.current_window_handle
+
+    def to_tab(self, handle):
+        self.driver.switch_to.window(handle)
+
+    def close_tab(self):
+        self.driver.close()
+
+    def screenshot(self, path):
+        self.driver.save_screenshot(path)
+
+    def quit(self):
+        self.driver.quit()
+
+
+CHROMIUM_FLAGS = [
+    "--headless", "--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run",
+    "--disable-background-networking", "--disable-component-update", "--disable-sync",
+    "--window-size=1280,800", "--hide-scrollbars", "--force-device-scale-factor=1",
+]
+
+
+class Chromium(SeleniumBrowser):
+    name = "chromium"
+
+    def __init__(self, work):
+        from selenium.webdriver.chrome.service import Service
+        options = webdriver.ChromeOptions()
+        options.binary_location = "/usr/bin/chromium"
+        for flag in CHROMIUM_FLAGS + ["--user-data-dir=" + os.path.join(work, "chromium")]:
+            options.add_argument(flag)
+        super().__init__(webdriver.Chrome(service=Service("/usr/bin/chromedriver"), options=options))
+
+    def viewport(self, width, height):
+        self.driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride", {
+            "width": width, "height": height, "deviceScaleFactor": 1, "mobile": False})
+
+
+class WebKit(SeleniumBrowser):
+    name = "webkit"
+    MINIBROWSER = "/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser"
+
+    def __init__(self, work):
+        from selenium.webdriver.webkitgtk.options import Options
+        from selenium.webdriver.webkitgtk.service import Service
+        self.display = start_xvfb()
+        self.service = None
+        try:
+            env = dict(os.environ, DISPLAY=":%d" % self.display[1])
+            # Its own cache and storage, not the user's.
+            env["XDG_DATA_HOME"] = env["XDG_CACHE_HOME"] = os.path.join(work, "webkit")
+            self.service = Service("/usr/bin/WebKitWebDriver", env=env,
+                                   log_path=os.path.join(work, "webkit-driver.log"))
+            self.service.start()
+            options = Options()
+            options.binary_location = self.MINIBROWSER
+            options.add_argument("--automation")
+            driver = webdriver.Remote(command_executor=self.service.service_url, options=options)
+            driver.set_window_size(1280, 800)
+            super().__init__(driver)
+        except BaseException:
+            self.stop_processes()
+            raise
+
+    def viewport(self, width, height):
+        # The window's size includes its toolbar, and the page learns of a new size a little
+        # later: grow the window by what the viewport lacks until the two agree.
+        size = (width, height)
+        for _ in range(5):
+            self.driver.set_window_size(*size)
+            try:
+                return self.wait_for("return innerWidth === %d && innerHeight === %d" % (width, height),
+                                     2, "the viewport")
+            except TimeoutError:
+                inner = self.js("return [innerWidth, innerHeight]")
+                outer = self.driver.get_window_size()
+                size = (outer["width"] + width - inner[0], outer["height"] + height - inner[1])
+        raise RuntimeError("WebKit's viewport stays %s, not %d x %d" % (inner, width, height))
+
+    def stop_processes(self):
+        if self.service is not None:
+            self.service.stop()
+        self.display[0].terminate()
+        self.display[0].wait()
+
+    def quit(self):
+        try:
+            super().quit()
+        finally:
+            self.stop_processes()
+
+
+def start_xvfb():
+    """A virtual X display on a free number: (the server's process, the number)."""
+    read_end, write_end = os.pipe()
+    server = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1920x1080x24",
+                               "-nolisten", "tcp"], pass_fds=[write_end],
+                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    os.close(write_end)
+    with os.fdopen(read_end) as told:
+        number = told.readline().strip()
+    if not number:
+        server.wait()
+        raise RuntimeError("Xvfb did not start (exit status %s)" % server.returncode)
+    return server, int(number)
+
+
+def start_sound_server(folder):
+    """A PulseAudio server of our own that plays into a null sink: (its process, its address)."""
+    os.makedirs(folder)
+    socket = os.path.join(folder, "socket")
+    env = dict(os.environ, HOME=folder, XDG_RUNTIME_DIR=folder, XDG_CONFIG_HOME=folder)
+    with open(os.path.join(folder, "pulseaudio.log"), "w") as log:
+        server = subprocess.Popen(
+            ["pulseaudio", "--daemonize=no", "--use-pid-file=no", "--exit-idle-time=-1", "-n",
+             "--disable-shm=yes", "--load=module-null-sink",
+             "--load=module-native-protocol-unix auth-anonymous=1 socket=" + socket],
+            env=env, stdout=log, stderr=subprocess.STDOUT)
+    deadline = time.monotonic() + 30
+    while not os.path.exists(socket):
+        if server.poll() is not None or time.monotonic() > deadline:
+            server.kill()
+            server.wait()
+            raise RuntimeError("PulseAudio did not start:\n" + open(log.name).read()[-2000:])
+        time.sleep(0.05)
+    return server, "unix:" + socket
+
+
+def local_value(value):
+    """A Python value as a WebDriver BiDi argument."""
+    if value is None:
+        return {"type": "null"}
+    if isinstance(value, bool):
+        return {"type": "boolean", "value": value}
+    if isinstance(value, (int, float)):
+        return {"type": "number", "value": value}
+    if isinstance(value, str):
+        return {"type": "string", "value": value}
+    if isinstance(value, (list, tuple)):
+        return {"type": "array", "value": [local_value(v) for v in value]}
+    raise TypeError("no script argument for %r" % (value,))
+
+
+def python_value(remote):
+    """A WebDriver BiDi result as the Python value Selenium would give for it."""
+    kind, value = remote["type"], remote.get("value")
+    if kind in ("array", "set"):
+        return [python_value(v) for v in value]
+    if kind in ("object", "map"):
+        return {k if isinstance(k, str) else python_value(k): python_value(v) for k, v in value}
+    if kind in ("undefined", "null"):
+        return None
+    if kind in ("string", "boolean", "number"):
+        return value
+    return remote  # nodes and the like stay references
+
+
+class Firefox(Browser):
+    """Firefox ESR through the WebDriver BiDi it serves itself."""
+
+    name = "firefox"
+    CALL_TIMEOUT = 180
+
+    def __init__(self, work):
+        profile = os.path.join(work, "firefox")
+        os.makedirs(profile)
+        self.log_path = os.path.join(work, "firefox.log")
+        self.log = open(self.log_path, "w")
+        self.loop = asyncio.new_event_loop()
+        self.socket = None
+        self.next_id = 0
+        self.process = None
+        # Firefox on Linux sounds only through a sound server; with no sound card here, its
+        # AudioContext would never run. Chromium and WebKitGTK fall back to silent outputs.
+        self.sound, pulse = start_sound_server(os.path.join(work, "pulse"))
+        try:
+            self.process = subprocess.Popen(
+                ["firefox-esr", "--headless", "--no-remote", "--profile", profile,
+                 "--remote-debugging-port", "0", "--window-size=1280,800", "about:blank"],
+                stdout=self.log, stderr=subprocess.STDOUT, env=dict(os.environ, PULSE_SERVER=pulse))
+            address = self.wait_for_address(60)
+            import websockets
+
+            async def connect():  # made inside the loop, which it then belongs to
+                return await websockets.connect(address + "/session", max_size=None)
+
+            self.socket = self.loop.run_until_complete(connect())
+            self.call("session.new", capabilities={})
+            self.context = self.call("browsingContext.getTree")["contexts"][0]["context"]
+        except BaseException:
+            if self.process is not None:
+                self.process.terminate()
+            self.stop_process()
+            raise
+
+    def wait_for_address(self, timeout):
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            with open(self.log_path) as log:
+                found = re.search(r"WebDriver BiDi listening on (ws://\S+)", log.read())
+            if found:
+                return found.group(1)
+            if self.process.poll() is not None:
+                break
+            time.sleep(0.1)
+        raise RuntimeError("Firefox did not offer WebDriver BiDi:\n" + open(self.log_path).read()[-2000:])
+
+    def call(self, method, **params):
+        """One command and its result; events are not subscribed to, so none come between."""
+        self.next_id += 1
+        ask = {"id": self.next_id, "method": method, "params": params}
+
+        async def exchange():
+            await self.socket.send(json.dumps(ask))
+            while True:
+                answer = json.loads(await self.socket.recv())
+                if answer.get("id") == ask["id"]:
+                    return answer
+
+        answer = self.loop.run_until_complete(asyncio.wait_for(exchange(), self.CALL_TIMEOUT))
+        if answer["type"] == "error":
+            raise ScriptFailed("%s: %s: %s" % (method, answer["error"], answer.get("message", "")))
+        return answer["result"]
+
+    def open(self, url):
+        self.call("browsingContext.navigate", context=self.context, url=url, wait="complete")
+
+    def js(self, body, *args):
+        result = self.call("script.callFunction", functionDeclaration="function() {\n%s\n}" % body,
+                           arguments=[local_value(a) for a in args], awaitPromise=True,
+                           target={"context": self.context}, resultOwnership="none")
+        if result["type"] == "exception":
+            raise ScriptFailed(result["exceptionDetails"]["text"])
+        return python_value(result["result"])
+
+    def click(self, element_id):
+        element = self.js("return document.getElementById(arguments[0])", element_id)
+        if not isinstance(element, dict) or "sharedId" not in element:
+            raise ScriptFailed("no element #" + element_id)
+        self.call("input.performActions", context=self.context, actions=[{
+            "type": "pointer", "id": "mouse", "parameters": {"pointerType": "mouse"},
+            "actions": [
+                {"type": "pointerMove", "x": 0, "y": 0,
+                 "origin": {"type": "element", "element": {"sharedId": element["sharedId"]}}},
+                {"type": "pointerDown", "button": 0}, {"type": "pointerUp", "button": 0}]}])
+
+    def keys(self, keys, down):
+        kind = "keyDown" if down else "keyUp"
+        self.call("input.performActions", context=self.context, actions=[{
+            "type": "key", "id": "keyboard", "actions": [{"type": kind, "value": k} for k in keys]}])
+
+    def tab(self):
+        return self.context
+
+    def new_tab(self):
+        self.to_tab(self.call("browsingContext.create", type="tab")["context"])
+        return self.context
+
+    def to_tab(self, handle):
+        self.context = handle
+        self.call("browsingContext.activate", context=handle)
+
+    def close_tab(self):
+        self.call("browsingContext.close", context=self.context)
+
+    def viewport(self, width, height):
+        self.call("browsingContext.setViewport", context=self.context,
+                  viewport={"width": width, "height": height})
+
+    def screenshot(self, path):
+        shot = self.call("browsingContext.captureScreenshot", context=self.context)
+        with open(path, "wb") as f:
+            f.write(base64.b64decode(shot["data"]))
+
+    def stop_process(self):
+        for process in (self.process, self.sound):
+            if process is None:
+                continue
+            if process is self.sound:
+                process.terminate()
+            try:
+                process.wait(30)
+            except subprocess.TimeoutExpired:
+                process.kill()
+                process.wait()
+        if self.socket is not None:
+            try:
+                self.loop.run_until_complete(self.socket.close())
+            except Exception:  # the browser closed it first
+                pass
+        self.loop.close()
+        self.log.close()
+
+    def quit(self):
+        try:
+            self.call("browser.close")
+        except Exception:  # already gone: the process is reaped below all the same
+            self.process.terminate()
+        self.stop_process()
+
+
+ENGINES = {engine.name: engine for engine in (Chromium, Firefox, WebKit)}
