@@ -9,9 +9,10 @@
    byte for byte as the runner wrote them after the same demo.
 3. A click starts the game and unlocks the sound; real key presses and a gamepad in the browser's
    standard layout reach the game's buttons.
+4. The demo held on a frame of the game (index.html?hold=F) keeps that frame's screen.
 
 Prints the frame timing measured in the browser. With --screenshot it also writes a picture of
-the page as a player sees it, held on a frame of the game.
+the page as a player sees it, held on that frame.
 """
 import argparse
 import base64
@@ -277,14 +278,41 @@ def check_second_tab(browser, base):
     print("  the second tab waited, and started once the first was closed", flush=True)
 
 
-def take_screenshot(browser, base, frame, path):
+READ_SCREEN = """
+const pixels = document.getElementById('screen').getContext('2d').getImageData(0, 0, 320, 240).data;
+let text = '';
+for (let i = 0; i < pixels.length; i += 0x8000) text += String.fromCharCode.apply(null, pixels.subarray(i, i + 0x8000));
+return btoa(text);
+"""
+
+
+SLOW_FRAME = """
+const slow = arguments[0], presented = Module.page.framePresented;
+Module.page.framePresented = function (frame) {
+  presented(frame);
+  for (const until = performance.now() + 40; frame === slow && performance.now() < until;) {}
+};
+"""
+
+
+def check_hold(browser, base, frame, dump, screenshot):
+    """The demo held on a frame keeps that frame on the page (the documentation's screenshot)."""
     # A laptop's window: room for the screen three times enlarged beside the controls.
     browser.viewport(1440, 900)
     browser.open(base + "/index.html?demo&hold=%d" % frame)
+    # The held frame overruns its 16 ms, as a slow engine's frames often do; the hold must keep
+    # it all the same.
+    browser.js(SLOW_FRAME, frame)
     browser.wait_for("return window.velmorine && velmorine.held", 300, "the game held on frame %d" % frame)
-    browser.screenshot(path)
+    held = browser.js("return velmorine.frame")
+    check(held == frame, "asked to hold frame %d, the game held frame %d" % (frame, held))
+    diff = differing_pixels(dump, browser.js(READ_SCREEN))
+    check(diff == 0, "held on frame %d: %d pixels differ from the runner's" % (frame, diff))
+    print("  held on frame %d: %d pixels differ" % (held, diff), flush=True)
+    if screenshot:
+        browser.screenshot(screenshot)
+        print("  the page as a player sees it: " + screenshot, flush=True)
     browser.js("velmorine.release()")
-    print("  the page as a player sees it: " + path, flush=True)
 
 
 def report_timing(state):
@@ -329,9 +357,9 @@ def main():
         print("  %d key and %d gamepad cases" % (len(KEY_CASES), len(PAD_BUTTON_CASES) + len(PAD_STICK_CASES)))
         print("Two tabs:", flush=True)
         check_second_tab(browser, base)
+        print("Held on a frame:", flush=True)
+        check_hold(browser, base, picks["game"], dumps["game"], args.screenshot)
         report_timing(state)
-        if args.screenshot:
-            take_screenshot(browser, base, picks["game"], args.screenshot)
     finally:
         if browser is not None:
             browser.quit()

@@ -207,8 +207,9 @@ void webPresented() {
 
 int webFrameEnded() {
   // A frame that overran its 16 ms did not sleep; the browser still needs the thread once a
-  // frame, or the page would freeze.
-  if (!sleptThisFrame) emscripten_sleep(0);
+  // frame, or the page would freeze, and a hold asked for on this frame must keep this frame
+  // (a slow engine overruns often: WebKit on a virtual display held one frame late).
+  if (!sleptThisFrame) webSleep(0);
   sleptThisFrame = false;
   velmorine_frame_ended(static_cast<int>(frame), busyMs, sampledButtons);
   sampledButtons = 0;
