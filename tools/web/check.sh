@@ -1,17 +1,22 @@
 #!/usr/bin/env bash
-# The browser test (a ctest entry of ./test.sh): builds the browser version from a native game
-# directory, then plays it in a headless Chromium against that build's runner
-# (tests/web/browser_test.py, whose options may follow, e.g. --screenshot FILE), and checks the
-# page's own side: touch on a phone, the pause, offline play (tests/web/page_test.py).
-# Usage: tools/web/check.sh GAME_DIR RUNNER [OPTION...]
+# The browser test (a ctest entry of ./test.sh for each engine): builds the browser version from
+# a native game directory, then plays it in one browser engine (chromium, firefox or webkit)
+# against that build's runner (tests/web/browser_test.py, whose options may follow, e.g.
+# --screenshot FILE). In Chromium it also checks what only Chromium's DevTools protocol can
+# drive: a phone, the network off, installability (tests/web/page_test.py).
+# Usage: tools/web/check.sh GAME_DIR RUNNER ENGINE [OPTION...]
 set -euo pipefail
 root="$(cd "$(dirname "$0")/../.." && pwd)"
-game="$1" runner="$2"
-shift 2
-"$root/tools/web/build.sh" "$game"
+game="$1" runner="$2" engine="$3"
+shift 3
+# The engines' tests may run at once: one builds, the others wait and find the page built.
+mkdir -p "$root/build-web"
+flock "$root/build-web/.build-lock" "$root/tools/web/build.sh" "$game"
 # Debian's own python: python3-selenium is installed for it, whatever python3 comes first on PATH.
 status=0
-/usr/bin/python3 "$root/tests/web/browser_test.py" --site "$root/build-web/site" \
+/usr/bin/python3 "$root/tests/web/browser_test.py" --engine "$engine" --site "$root/build-web/site" \
   --runner "$runner" --game "$game" --demo "$root/tools/demo/demo.txt" "$@" || status=1
-/usr/bin/python3 "$root/tests/web/page_test.py" --site "$root/build-web/site" || status=1
+if [[ "$engine" == chromium ]]; then
+  /usr/bin/python3 "$root/tests/web/page_test.py" --site "$root/build-web/site" || status=1
+fi
 exit $status
