@@ -184,7 +184,9 @@
       return;
     }
     if (!onControls(event.target)) return;
-    event.preventDefault();
+    // A mouse must not select or focus; a finger is held by touch-action and touchstart instead,
+    // since Firefox drops every further finger's pointer events once one pointerdown is cancelled.
+    if (event.pointerType !== 'touch') event.preventDefault();
     pointers.set(event.pointerId, { x: event.clientX, y: event.clientY });
     updateTouch();
   }, { passive: false });
