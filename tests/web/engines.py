@@ -23,6 +23,7 @@ from selenium import webdriver
 from selenium.common.exceptions import WebDriverException
 from selenium.webdriver.common.action_chains import ActionChains
 from selenium.webdriver.common.by import By
+from selenium.webdriver.remote.command import Command
 
 
 class ScriptFailed(Exception):
@@ -30,7 +31,9 @@ class ScriptFailed(Exception):
 
 
 class Browser:
-    """One browser with one page, as the tests drive it."""
+    """One browser with one page, as the tests drive it. An engine is made as ENGINE(work,
+    touch_screen): its files go in the folder work; touch_screen says the session will play a
+    phone's page (an engine that must know it at its start is told so there)."""
 
     name = ""
 
@@ -66,13 +69,76 @@ class Browser:
         """Closes the tab driven now; another is then driven with to_tab."""
         raise NotImplementedError
 
+    def key(self, key):
+        """Presses and lets go of one key."""
+        self.keys([key], down=True)
+        self.keys([key], down=False)
+
+    def reload(self):
+        """Loads the page again and waits for its load event."""
+        raise NotImplementedError
+
+    # Fingers on a touch screen, each a touch pointer of its own, pressed until lifted.
+    def touch(self, finger, point):
+        self.pointer(finger, [move_to(point), {"type": "pointerDown", "button": 0}])
+
+    def move(self, finger, point):
+        self.pointer(finger, [move_to(point)])
+
+    def lift(self, finger):
+        self.pointer(finger, [{"type": "pointerUp", "button": 0}])
+
+    def tap(self, point):
+        self.touch(9, point)
+        self.lift(9)
+
+    def pointer(self, finger, actions):
+        """Runs one finger's WebDriver pointer actions; what they leave pressed stays pressed."""
+        raise NotImplementedError
+
+    # How many fingers the engine can hold down at once.
+    touch_points = 10
+
+    def hide(self):
+        """Hides the page from the player (another tab in front, or the window minimised)."""
+        raise NotImplementedError
+
+    def show(self):
+        """Shows the hidden page again."""
+        raise NotImplementedError
+
     def viewport(self, width, height):
         """Sets the page's viewport to width x height CSS pixels."""
         raise NotImplementedError
 
-    def screenshot(self, path):
-        """A PNG of the viewport."""
+    def phone(self, width, height):
+        """Makes the page a phone's of width x height CSS pixels, as far as the engine can: three
+        device pixels to a CSS pixel (the `device_pixels` it gets) and a touch screen (`touch_screen`)."""
         raise NotImplementedError
+
+    def desktop(self):
+        """Back to a desktop's window of 1280 x 800, one device pixel to a CSS pixel."""
+        self.viewport(1280, 800)
+
+    device_pixels = 1
+    touch_screen = False
+
+    def offline(self, off):
+        """Cuts the page off the network (True) or connects it again; False where the engine
+        cannot."""
+        return False
+
+    def installability_errors(self):
+        """What the browser finds missing to install the page as an app; None where it cannot tell."""
+        return None
+
+    def screenshot_data(self):
+        """A PNG of the viewport in device pixels, base64-encoded."""
+        raise NotImplementedError
+
+    def screenshot(self, path):
+        with open(path, "wb") as f:
+            f.write(base64.b64decode(self.screenshot_data()))
 
     def quit(self):
         raise NotImplementedError
@@ -136,8 +202,22 @@ class SeleniumBrowser(Browser):
     def close_tab(self):
         self.driver.close()
 
-    def screenshot(self, path):
-        self.driver.save_screenshot(path)
+    def reload(self):
+        self.driver.refresh()
+
+    def pointer(self, finger, actions):
+        self.driver.execute(Command.W3C_ACTIONS, {"actions": [finger_source(finger, actions)]})
+
+    def hide(self):
+        self.shown_handle = self.driver.current_window_handle
+        self.driver.switch_to.new_window("tab")
+
+    def show(self):
+        self.driver.close()
+        self.driver.switch_to.window(self.shown_handle)
+
+    def screenshot_data(self):
+        return self.driver.get_screenshot_as_base64()
 
     def quit(self):
         self.driver.quit()
@@ -151,26 +231,79 @@ CHROMIUM_FLAGS = [
 
 
 class Chromium(SeleniumBrowser):
+    """Chromium, with its DevTools protocol for what WebDriver cannot drive: a phone's screen and
+    touch, the network, the installability check."""
+
     name = "chromium"
 
-    def __init__(self, work):
+    def __init__(self, work, touch_screen=False):  # touched by the DevTools protocol, as asked
         from selenium.webdriver.chrome.service import Service
         options = webdriver.ChromeOptions()
         options.binary_location = "/usr/bin/chromium"
         for flag in CHROMIUM_FLAGS + ["--user-data-dir=" + os.path.join(work, "chromium")]:
             options.add_argument(flag)
         super().__init__(webdriver.Chrome(service=Service("/usr/bin/chromedriver"), options=options))
+        self.fingers = {}
+
+    def cdp(self, command, **params):
+        return self.driver.execute_cdp_cmd(command, params)
 
     def viewport(self, width, height):
-        self.driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride", {
-            "width": width, "height": height, "deviceScaleFactor": 1, "mobile": False})
+        self.cdp("Emulation.setDeviceMetricsOverride", width=width, height=height, deviceScaleFactor=1,
+                 mobile=False)
+
+    def phone(self, width, height):
+        self.cdp("Emulation.setDeviceMetricsOverride", width=width, height=height, deviceScaleFactor=3,
+                 mobile=True)
+        self.cdp("Emulation.setTouchEmulationEnabled", enabled=True, maxTouchPoints=5)
+        self.device_pixels, self.touch_screen = 3, True
+
+    def desktop(self):
+        self.viewport(1280, 800)
+        self.cdp("Emulation.setTouchEmulationEnabled", enabled=False)
+        self.device_pixels, self.touch_screen = 1, False
+
+    # chromedriver forgets a finger between two calls (one put down in one call cannot move or
+    # lift in the next): fingers go through the DevTools protocol, which Chromium turns into real
+    # touch and pointer events. Every event names all fingers down; Chromium ends those left out.
+    def _send(self, kind):
+        points = [{"x": x, "y": y, "id": i} for i, (x, y) in sorted(self.fingers.items())]
+        self.cdp("Input.dispatchTouchEvent", type=kind, touchPoints=points)
+
+    def touch(self, finger, point):
+        self.fingers[finger] = point
+        self._send("touchStart")
+
+    def move(self, finger, point):
+        self.fingers[finger] = point
+        self._send("touchMove")
+
+    def lift(self, finger):
+        del self.fingers[finger]
+        self._send("touchMove" if self.fingers else "touchEnd")
+
+    def offline(self, off):
+        self.cdp("Network.enable")
+        self.cdp("Network.emulateNetworkConditions", offline=off, latency=0, downloadThroughput=-1,
+                 uploadThroughput=-1)
+        return True
+
+    def installability_errors(self):
+        return self.cdp("Page.getInstallabilityErrors")["installabilityErrors"]
+
+    def screenshot_data(self):
+        return self.cdp("Page.captureScreenshot", format="png")["data"]
 
 
 class WebKit(SeleniumBrowser):
+    """WebKitGTK's MiniBrowser: no device pixels but its display's, no touch screen, and its driver
+    turns a touch pointer into the mouse (one finger at a time)."""
+
     name = "webkit"
+    touch_points = 1
     MINIBROWSER = "/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser"
 
-    def __init__(self, work):
+    def __init__(self, work, touch_screen=False):  # it has none to offer
         from selenium.webdriver.webkitgtk.options import Options
         from selenium.webdriver.webkitgtk.service import Service
         self.display = start_xvfb()
@@ -193,19 +326,38 @@ class WebKit(SeleniumBrowser):
             raise
 
     def viewport(self, width, height):
+        inner = self.fit_viewport(width, height)
+        if inner != [width, height]:
+            raise RuntimeError("WebKit's viewport stays %s, not %d x %d" % (inner, width, height))
+
+    def fit_viewport(self, width, height):
+        """Brings the viewport as near width x height as the window goes; its size then."""
         # The window's size includes its toolbar, and the page learns of a new size a little
-        # later: grow the window by what the viewport lacks until the two agree.
-        size = (width, height)
+        # later: grow the window by what the viewport lacks until the two agree, or until the
+        # window will go no further (its toolbar keeps it some 450 pixels wide at least).
+        size, inner = (width, height), None
         for _ in range(5):
             self.driver.set_window_size(*size)
             try:
-                return self.wait_for("return innerWidth === %d && innerHeight === %d" % (width, height),
-                                     2, "the viewport")
+                self.wait_for("return innerWidth === %d && innerHeight === %d" % (width, height), 2, "the viewport")
+                return [width, height]
             except TimeoutError:
-                inner = self.js("return [innerWidth, innerHeight]")
+                last, inner = inner, self.js("return [innerWidth, innerHeight]")
+                if inner == last:
+                    break
                 outer = self.driver.get_window_size()
                 size = (outer["width"] + width - inner[0], outer["height"] + height - inner[1])
-        raise RuntimeError("WebKit's viewport stays %s, not %d x %d" % (inner, width, height))
+        return inner
+
+    def phone(self, width, height):
+        self.fit_viewport(width, height)
+
+    # A new tab in MiniBrowser leaves the first one visible; a minimised window hides it.
+    def hide(self):
+        self.driver.minimize_window()
+
+    def show(self):
+        self.driver.maximize_window()
 
     def stop_processes(self):
         if self.service is not None:
@@ -256,6 +408,16 @@ def start_sound_server(folder):
     return server, "unix:" + socket
 
 
+def move_to(point):
+    return {"type": "pointerMove", "x": round(point[0]), "y": round(point[1]), "duration": 0}
+
+
+def finger_source(finger, actions):
+    """One finger as a WebDriver input source: a touch pointer."""
+    return {"type": "pointer", "id": "finger%d" % finger, "parameters": {"pointerType": "touch"},
+            "actions": actions}
+
+
 def local_value(value):
     """A Python value as a WebDriver BiDi argument."""
     if value is None:
@@ -286,14 +448,21 @@ def python_value(remote):
 
 
 class Firefox(Browser):
-    """Firefox ESR through the WebDriver BiDi it serves itself."""
+    """Firefox ESR through the WebDriver BiDi it serves itself: a phone's device pixels and the
+    network it can emulate, a touch screen only from its start (touch_screen)."""
 
     name = "firefox"
     CALL_TIMEOUT = 180
 
-    def __init__(self, work):
+    def __init__(self, work, touch_screen=False):
         profile = os.path.join(work, "firefox")
         os.makedirs(profile)
+        # Firefox emulates no touch screen over WebDriver BiDi, and counts its touch points from
+        # a setting read at its start: a phone's session says so then.
+        self.touch_screen = touch_screen
+        if touch_screen:
+            with open(os.path.join(profile, "user.js"), "w") as prefs:
+                prefs.write('user_pref("dom.maxtouchpoints.testing.value", 5);\n')
         self.log_path = os.path.join(work, "firefox.log")
         self.log = open(self.log_path, "w")
         self.loop = asyncio.new_event_loop()
@@ -393,14 +562,35 @@ class Firefox(Browser):
     def close_tab(self):
         self.call("browsingContext.close", context=self.context)
 
-    def viewport(self, width, height):
-        self.call("browsingContext.setViewport", context=self.context,
-                  viewport={"width": width, "height": height})
+    def reload(self):
+        self.call("browsingContext.reload", context=self.context, wait="complete")
 
-    def screenshot(self, path):
-        shot = self.call("browsingContext.captureScreenshot", context=self.context)
-        with open(path, "wb") as f:
-            f.write(base64.b64decode(shot["data"]))
+    def pointer(self, finger, actions):
+        self.call("input.performActions", context=self.context, actions=[finger_source(finger, actions)])
+
+    def hide(self):
+        self.other_tab = self.call("browsingContext.create", type="tab")["context"]
+        self.call("browsingContext.activate", context=self.other_tab)
+
+    def show(self):
+        self.call("browsingContext.close", context=self.other_tab)
+        self.call("browsingContext.activate", context=self.context)
+
+    def viewport(self, width, height, device_pixels=1):
+        self.call("browsingContext.setViewport", context=self.context,
+                  viewport={"width": width, "height": height}, devicePixelRatio=device_pixels)
+        self.device_pixels = device_pixels
+
+    def phone(self, width, height):
+        self.viewport(width, height, 3)
+
+    def offline(self, off):
+        self.call("emulation.setNetworkConditions", contexts=[self.context],
+                  networkConditions={"type": "offline"} if off else None)
+        return True
+
+    def screenshot_data(self):
+        return self.call("browsingContext.captureScreenshot", context=self.context)["data"]
 
     def stop_process(self):
         for process in (self.process, self.sound):

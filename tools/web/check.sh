@@ -2,8 +2,8 @@
 # The browser test (a ctest entry of ./test.sh for each engine): builds the browser version from
 # a native game directory, then plays it in one browser engine (chromium, firefox or webkit)
 # against that build's runner (tests/web/browser_test.py, whose options may follow, e.g.
-# --screenshot FILE). In Chromium it also checks what only Chromium's DevTools protocol can
-# drive: a phone, the network off, installability (tests/web/page_test.py).
+# --screenshot FILE), then checks the page's own side in the same engine: touch on a phone, the
+# pause, offline play (tests/web/page_test.py; each engine checks what it can be driven to).
 # Usage: tools/web/check.sh GAME_DIR RUNNER ENGINE [OPTION...]
 set -euo pipefail
 root="$(cd "$(dirname "$0")/../.." && pwd)"
@@ -16,7 +16,5 @@ flock "$root/build-web/.build-lock" "$root/tools/web/build.sh" "$game"
 status=0
 /usr/bin/python3 "$root/tests/web/browser_test.py" --engine "$engine" --site "$root/build-web/site" \
   --runner "$runner" --game "$game" --demo "$root/tools/demo/demo.txt" "$@" || status=1
-if [[ "$engine" == chromium ]]; then
-  /usr/bin/python3 "$root/tests/web/page_test.py" --site "$root/build-web/site" || status=1
-fi
+/usr/bin/python3 "$root/tests/web/page_test.py" --engine "$engine" --site "$root/build-web/site" || status=1
 exit $status
