@@ -15,10 +15,10 @@ web_packages=(emscripten)
 # Only the tests: the browser test plays the browser build in three engines: a headless Chromium
 # (through its driver), Firefox (through its own WebDriver BiDi, over websockets, sounding into a
 # PulseAudio null sink) and WebKitGTK (its WebKitWebDriver and MiniBrowser, on an Xvfb display);
-# the install
-# checks use Debian's validators for the launcher and the AppStream file, and dpkg-shlibdeps
-# (dpkg-dev) and file, with which CPack names the .deb's library dependencies; clang with its
-# sanitizer and libFuzzer runtimes, and llvm's symbolizer for their reports, make the attack build.
+# the install checks use Debian's validators for the launcher and the AppStream file, and
+# dpkg-shlibdeps (dpkg-dev) and file, with which CPack names the .deb's library dependencies;
+# clang with its sanitizer and libFuzzer runtimes, and llvm's symbolizer for their reports, make
+# the attack build.
 test_packages=(libgtest-dev chromium chromium-driver python3-selenium firefox-esr python3-websockets
   pulseaudio webkit2gtk-driver xvfb desktop-file-utils appstream dpkg-dev file clang
   libclang-rt-14-dev llvm)
