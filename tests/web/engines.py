@@ -80,20 +80,25 @@ class Browser:
 
     # Fingers on a touch screen, each a touch pointer of its own, pressed until lifted.
     def touch(self, finger, point):
-        self.pointer(finger, [move_to(point), {"type": "pointerDown", "button": 0}])
+        self.touch_at({finger: point})
+
+    def touch_at(self, points):
+        """Puts fingers down at once, {finger: point}: one moment for all of them."""
+        self.pointers({f: [move_to(p), {"type": "pointerDown", "button": 0}] for f, p in points.items()})
 
     def move(self, finger, point):
-        self.pointer(finger, [move_to(point)])
+        self.pointers({finger: [move_to(point)]})
 
     def lift(self, finger):
-        self.pointer(finger, [{"type": "pointerUp", "button": 0}])
+        self.pointers({finger: [{"type": "pointerUp", "button": 0}]})
 
     def tap(self, point):
         self.touch(9, point)
         self.lift(9)
 
-    def pointer(self, finger, actions):
-        """Runs one finger's WebDriver pointer actions; what they leave pressed stays pressed."""
+    def pointers(self, fingers):
+        """Runs each finger's WebDriver pointer actions, {finger: actions}, side by side; what
+        they leave pressed stays pressed."""
         raise NotImplementedError
 
     # How many fingers the engine can hold down at once.
@@ -205,8 +210,8 @@ class SeleniumBrowser(Browser):
     def reload(self):
         self.driver.refresh()
 
-    def pointer(self, finger, actions):
-        self.driver.execute(Command.W3C_ACTIONS, {"actions": [finger_source(finger, actions)]})
+    def pointers(self, fingers):
+        self.driver.execute(Command.W3C_ACTIONS, {"actions": [finger_source(f, a) for f, a in fingers.items()]})
 
     def hide(self):
         self.shown_handle = self.driver.current_window_handle
@@ -270,8 +275,8 @@ class Chromium(SeleniumBrowser):
         points = [{"x": x, "y": y, "id": i} for i, (x, y) in sorted(self.fingers.items())]
         self.cdp("Input.dispatchTouchEvent", type=kind, touchPoints=points)
 
-    def touch(self, finger, point):
-        self.fingers[finger] = point
+    def touch_at(self, points):
+        self.fingers.update(points)
         self._send("touchStart")
 
     def move(self, finger, point):
@@ -565,8 +570,9 @@ class Firefox(Browser):
     def reload(self):
         self.call("browsingContext.reload", context=self.context, wait="complete")
 
-    def pointer(self, finger, actions):
-        self.call("input.performActions", context=self.context, actions=[finger_source(finger, actions)])
+    def pointers(self, fingers):
+        self.call("input.performActions", context=self.context,
+                  actions=[finger_source(f, a) for f, a in fingers.items()])
 
     def hide(self):
         self.other_tab = self.call("browsingContext.create", type="tab")["context"]

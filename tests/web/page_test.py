@@ -214,10 +214,9 @@ def play_with_touches(browser):
     face = {b: centre(browser, ".face ." + n) for b, n in ((X, "x"), (B, "b"), (Y, "y"))}
     right = dpad(browser, "right")
 
-    # A call and an answer by two fingers at once: the game sees both held in one frame.
+    # A call and an answer by two fingers put down at once: the game sees both held in one frame.
     if browser.touch_points > 1:
-        browser.touch(0, right)
-        browser.touch(1, face[X])
+        browser.touch_at({0: right, 1: face[X]})
         browser.wait_for("return Module._velmorine_player_buttons() === %d" % bit(RIGHT, X), 5, "right and X held")
         frames_pass(browser, 2)
         check(any(m & bit(RIGHT, X) == bit(RIGHT, X) for _, m in sampled_since(browser, started)),
