@@ -105,11 +105,12 @@ class Browser:
     touch_points = 10
 
     def hide(self):
-        """Hides the page from the player (another tab in front, or the window minimised)."""
+        """Hides the page from the player (another tab in front, or the window minimised), and
+        returns once the page knows."""
         raise NotImplementedError
 
     def show(self):
-        """Shows the hidden page again."""
+        """Shows the hidden page again, and returns once the page knows."""
         raise NotImplementedError
 
     def viewport(self, width, height):
@@ -357,12 +358,16 @@ class WebKit(SeleniumBrowser):
     def phone(self, width, height):
         self.fit_viewport(width, height)
 
-    # A new tab in MiniBrowser leaves the first one visible; a minimised window hides it.
+    # A new tab in MiniBrowser leaves the first one visible; a minimised window hides it. The
+    # page learns of either a little later: a page shown again before it saw itself hidden
+    # would never know it was.
     def hide(self):
         self.driver.minimize_window()
+        self.wait_for("return document.hidden", 10, "the page hidden")
 
     def show(self):
         self.driver.maximize_window()
+        self.wait_for("return !document.hidden", 10, "the page shown again")
 
     def stop_processes(self):
         if self.service is not None:
@@ -577,10 +582,12 @@ class Firefox(Browser):
     def hide(self):
         self.other_tab = self.call("browsingContext.create", type="tab")["context"]
         self.call("browsingContext.activate", context=self.other_tab)
+        self.wait_for("return document.hidden", 10, "the page hidden")
 
     def show(self):
         self.call("browsingContext.close", context=self.other_tab)
         self.call("browsingContext.activate", context=self.context)
+        self.wait_for("return !document.hidden", 10, "the page shown again")
 
     def viewport(self, width, height, device_pixels=1):
         self.call("browsingContext.setViewport", context=self.context,
