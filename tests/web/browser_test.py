@@ -164,8 +164,14 @@ def serve(site):
 
 
 def wait_phase(browser, phases, timeout):
-    return browser.wait_for("const p = window.velmorine && velmorine.phase; return %s.includes(p) && p"
-                            % list(phases), timeout, "the page to be " + " or ".join(phases))
+    try:
+        return browser.wait_for("const p = window.velmorine && velmorine.phase; return %s.includes(p) && p"
+                                % list(phases), timeout, "the page to be " + " or ".join(phases))
+    except TimeoutError as error:
+        # Where it stopped: the page's phase and what its status line said.
+        seen = browser.js("const s = document.getElementById('status');"
+                          "return [window.velmorine && velmorine.phase, s && s.textContent]")
+        raise TimeoutError("%s; it is %s, saying %r" % (error, seen[0], seen[1])) from None
 
 
 READ_FILE = """

@@ -384,6 +384,12 @@ def check_offline(browser, base, server):
         cannot(browser, "tell whether the page is installable")
     else:
         check(errors == [], "%s would not install the page: %s" % (browser.name, errors))
+    # The copy is whole before the network goes: the page, the program and its data of this build.
+    kept = browser.js("const v = document.documentElement.dataset.version;"
+                      "return caches.open('velmorine-' + v).then((c) => c.keys())"
+                      ".then((r) => r.map((q) => q.url.slice(q.url.lastIndexOf('/') + 1).replace(v, 'V')))")
+    needed = ["index.html", "velmorine.js?v=V", "velmorine.wasm?v=V", "velmorine.data.gz?v=V"]
+    check(all(n in kept for n in needed), "the offline copy holds only %s" % kept)
     favicon = browser.js("return fetch('favicon.ico').then((r) => r.blob()).then(createImageBitmap)"
                          ".then((b) => [b.width, b.height], () => null)")
     check(favicon is not None, "favicon.ico is not a picture")
