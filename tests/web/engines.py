@@ -15,7 +15,6 @@ import base64
 import json
 import os
 import re
-import shutil
 import subprocess
 import time
 
@@ -212,7 +211,8 @@ class SeleniumBrowser(Browser):
         self.driver.refresh()
 
     def pointers(self, fingers):
-        self.driver.execute(Command.W3C_ACTIONS, {"actions": [finger_source(f, a) for f, a in fingers.items()]})
+        sources = [finger_source(f, a) for f, a in fingers.items()]
+        self.driver.execute(Command.W3C_ACTIONS, {"actions": sources})
 
     def hide(self):
         self.shown_handle = self.driver.current_window_handle
@@ -345,7 +345,8 @@ class WebKit(SeleniumBrowser):
         for _ in range(5):
             self.driver.set_window_size(*size)
             try:
-                self.wait_for("return innerWidth === %d && innerHeight === %d" % (width, height), 2, "the viewport")
+                self.wait_for("return innerWidth === %d && innerHeight === %d" % (width, height), 2,
+                              "the viewport")
                 return [width, height]
             except TimeoutError:
                 last, inner = inner, self.js("return [innerWidth, innerHeight]")
