@@ -182,7 +182,7 @@ TEST_P(Effect, IsA16BitPcmWaveAt44100Hz) {
   for (std::size_t at = 44; at + 1 < wav.size(); at += 2) {
     loudest = std::max(loudest, std::abs(static_cast<std::int16_t>(le16(wav, at))));
   }
-  EXPECT_GT(loudest, 8000);
+  EXPECT_GT(loudest, 1000);  // -30 dBFS; how loud each one is, sound_levels_test says
   EXPECT_LT(loudest, 32767) << "clipped";
 }
 

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <filesystem>
 
 #include "assets/asset_files.h"
 #include "program/app.h"
@@ -12,8 +11,6 @@
 #include "support/game_dir.h"
 #include "support/runner.h"
 
-namespace fs = std::filesystem;
-
 namespace {
 
 // A temporary game directory holding copies of the built pictures and sounds, so that
@@ -21,10 +18,7 @@ namespace {
 class BuiltAssets : public testing::Test {
  protected:
   void SetUp() override {
-    for (const char* sub : {"image", "sound"}) {
-      fs::copy(fs::path(builtGameDir()) / sub, fs::path(dir.path()) / sub,
-               fs::copy_options::recursive | fs::copy_options::overwrite_existing);
-    }
+    copyBuiltAssets(dir.path());
     // Without a display or a sound card the dummy drivers stand in, whoever runs the test.
     setenv("SDL_VIDEODRIVER", "dummy", 1);
     setenv("SDL_AUDIODRIVER", "dummy", 1);

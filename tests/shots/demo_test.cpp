@@ -19,13 +19,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-void copyBuiltAssets(const GameDir& dir) {
-  for (const char* sub : {"image", "sound"}) {
-    fs::copy(fs::path(builtGameDir()) / sub, fs::path(dir.path()) / sub,
-             fs::copy_options::recursive | fs::copy_options::overwrite_existing);
-  }
-}
-
 // The CRC-32 of every pixel of the demo's 2204 screens in order, as recorded from the game
 // drawing with plain colour keys (before they became run-length keys, which draw the same).
 constexpr uLong kDemoScreensCrc = 0xd46c406f;
@@ -35,7 +28,7 @@ constexpr long kDemoFrames = 2204;
 
 TEST(Demo, PlaysLogoTitleSelectGameAndResultThenQuits) {
   GameDir dir;
-  copyBuiltAssets(dir);
+  copyBuiltAssets(dir.path());
   const RunResult run =
       runGame(dir.path(), {"--input", VELMORINE_DEMO_INPUT, "--trace", "trace.txt"});
   ASSERT_EQ(run.status, 0) << run.stderrText;
@@ -63,7 +56,7 @@ TEST(Demo, PlaysLogoTitleSelectGameAndResultThenQuits) {
 // drawing, record the CRC this prints instead.
 TEST(Demo, EveryScreenIsAsRecorded) {
   GameDir dir;
-  copyBuiltAssets(dir);
+  copyBuiltAssets(dir.path());
   const RunResult run = runGame(dir.path(), {"--input", VELMORINE_DEMO_INPUT, "--dump", "dumps"});
   ASSERT_EQ(run.status, 0) << run.stderrText;
   uLong crc = crc32(0, Z_NULL, 0);

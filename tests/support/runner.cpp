@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -65,4 +66,13 @@ std::vector<TraceLine> readTrace(const std::string& path) {
 
 std::string builtGameDir() {
   return VELMORINE_GAME_DIR;
+}
+
+void copyBuiltAssets(const std::string& dir) {
+  for (const char* sub : {"image", "sound"}) {
+    std::filesystem::copy(std::filesystem::path(builtGameDir()) / sub,
+                          std::filesystem::path(dir) / sub,
+                          std::filesystem::copy_options::recursive |
+                              std::filesystem::copy_options::overwrite_existing);
+  }
 }

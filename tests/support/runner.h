@@ -21,3 +21,5 @@ std::vector<TraceLine> readTrace(const std::string& path);
 
 // The directory holding the built game (program and generated assets).
 std::string builtGameDir();
+// Copies the built game's pictures and sounds into a game directory.
+void copyBuiltAssets(const std::string& dir);

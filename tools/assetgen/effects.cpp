@@ -1,8 +1,10 @@
 // The nine effects, each shaped for the moment it marks: a chime for time-up, a soft pop for a
 // landing symbol, a short tick for the menu cursor, and so on.
+#include <algorithm>
 #include <cmath>
 #include <functional>
 
+#include "loudness.h"
 #include "music.h"
 
 namespace {
@@ -164,20 +166,25 @@ std::vector<double> puwa() {
 struct EffectDef {
   const char* file;
   std::vector<double> (*make)();
-  double peak;  // loudness: the frequent sounds are kept quieter
+  double loudness;  // LU against the music: the sounds heard often sit under it
 };
 
 const EffectDef kEffects[kEffectCount] = {
-    {"atk1.wav", timeUp, 0.85},     {"damage.wav", damage, 0.7}, {"l1.wav", symbolLands, 0.6},
-    {"landing.wav", landing, 0.75}, {"msg.wav", message, 0.5},   {"select.wav", select, 0.45},
-    {"sw.wav", swish, 0.6},         {"jump.wav", jump, 0.55},    {"puwa.wav", puwa, 0.6},
+    {"atk1.wav", timeUp, 2.0},     {"damage.wav", damage, 0.0}, {"l1.wav", symbolLands, -3.0},
+    {"landing.wav", landing, 0.0}, {"msg.wav", message, -2.0},  {"select.wav", select, -4.0},
+    {"sw.wav", swish, -2.0},       {"jump.wav", jump, -2.0},    {"puwa.wav", puwa, -2.0},
 };
 
 }  // namespace
 
-RenderedEffect renderEffect(int index) {
+RenderedEffect renderEffect(int index, double room) {
   const EffectDef& e = kEffects[index];
   RenderedEffect out{e.file, e.make()};
-  normalise(out.samples, e.peak);
+  std::vector<double>& s = out.samples;
+  removeDc(s);
+  // Levelled against the music, unless that would take it and the tune past the mix's ceiling.
+  const double gain = fromDb(kMusicLoudness + e.loudness - integratedLoudness(s, s, kRate));
+  const double scale = std::min(gain, room / samplePeak(s));
+  for (double& v : s) v *= scale;
   return out;
 }

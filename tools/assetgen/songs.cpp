@@ -6,6 +6,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "loudness.h"
 #include "music.h"
 
 namespace {
@@ -394,6 +395,11 @@ RenderedSong renderSong(int index) {
       }
     }
   }
-  mix.normalise(0.85);
+  // Centred, and every tune as loud as the others: no scene needs the volume buttons.
+  mix.removeDc();
+  mix.scale(fromDb(kMusicLoudness - integratedLoudness(mix.left, mix.right, kRate)));
+  if (samplePeak(mix.left, mix.right) > fromDb(kMusicPeakDb)) {
+    throw std::runtime_error(std::string(song.file) + " peaks too high at its loudness");
+  }
   return out;
 }

@@ -8,6 +8,7 @@
 
 #include "audio.h"
 #include "bytes.h"
+#include "loudness.h"
 #include "music.h"
 #include "vorbis_file.h"
 
@@ -63,13 +64,15 @@ void writeOgg(const fs::path& path, const RenderedSong& song, int serial) {
 }  // namespace
 
 void writeSounds(const fs::path& dir) {
-  for (int i = 0; i < kEffectCount; ++i) {
-    const RenderedEffect e = renderEffect(i);
-    writeWav(dir / "sound/se" / e.file, e.samples);
-  }
+  double room = 0;
   for (int i = 0; i < kSongCount; ++i) {
     // A fixed serial per song ("VLM" and the song number) instead of a random one.
     const RenderedSong song = renderSong(i);
     writeOgg(dir / "sound/bgm" / song.file, song, 0x564c4d00 + i);
+    if (i == kGameSong) room = fromDb(kMixPeakDb) - samplePeak(song.audio.left, song.audio.right);
+  }
+  for (int i = 0; i < kEffectCount; ++i) {
+    const RenderedEffect e = renderEffect(i, room);
+    writeWav(dir / "sound/se" / e.file, e.samples);
   }
 }

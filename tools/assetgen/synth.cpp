@@ -60,7 +60,9 @@ double pulseWave(double phase, double step, double duty) {
   double v = phase < duty ? 1.0 : -1.0;
   v += polyBlep(phase, step);
   v -= polyBlep(std::fmod(phase + 1.0 - duty, 1.0), step);
-  return v;
+  // A narrow pulse sits off centre by 2 * duty - 1; centred, its note's envelope does not push
+  // the speaker out and back (a thump at each note) and the level has all its headroom.
+  return v - (2.0 * duty - 1.0);
 }
 
 double triangleWave(double phase) {
@@ -127,21 +129,34 @@ void LoopBuffer::echo(std::size_t delayFrames, double feedback, double wet) {
   }
 }
 
-void LoopBuffer::normalise(double peak) {
-  double top = 0;
-  for (std::size_t i = 0; i < frames(); ++i)
-    top = std::max({top, std::abs(left[i]), std::abs(right[i])});
-  if (top <= 0) return;
-  const double k = peak / top;
-  for (std::size_t i = 0; i < frames(); ++i) {
-    left[i] *= k;
-    right[i] *= k;
+void LoopBuffer::removeDc() {
+  // The loop repeats, so its mean is exactly the constant it sits on.
+  for (std::vector<double>* side : {&left, &right}) {
+    double sum = 0;
+    for (double s : *side) sum += s;
+    const double mean = sum / static_cast<double>(side->size());
+    for (double& s : *side) s -= mean;
   }
 }
 
-void normalise(std::vector<double>& samples, double peak) {
-  double top = 0;
-  for (double s : samples) top = std::max(top, std::abs(s));
-  if (top <= 0) return;
-  for (double& s : samples) s *= peak / top;
+void LoopBuffer::scale(double gain) {
+  for (std::size_t i = 0; i < frames(); ++i) {
+    left[i] *= gain;
+    right[i] *= gain;
+  }
+}
+
+void removeDc(std::vector<double>& samples) {
+  // Taking the mean away as a raised-cosine hump rather than a constant leaves both ends at
+  // zero, so the sound still starts and stops without a click.
+  double sum = 0, weights = 0;
+  std::vector<double> hump(samples.size());
+  for (std::size_t i = 0; i < samples.size(); ++i) {
+    const double s = std::sin(kPi * (static_cast<double>(i) + 0.5) / samples.size());
+    hump[i] = s * s;
+    sum += samples[i];
+    weights += hump[i];
+  }
+  if (weights <= 0) return;
+  for (std::size_t i = 0; i < samples.size(); ++i) samples[i] -= sum / weights * hump[i];
 }

@@ -21,7 +21,7 @@ double noteHz(double midi);
 // A note name such as "C4", "F#5" or "Bb3" as a MIDI number; throws on a bad name.
 int noteNumber(const char* name, std::size_t length);
 
-// Band-limited (PolyBLEP) oscillators on a phase in [0, 1).
+// Band-limited (PolyBLEP) oscillators on a phase in [0, 1), each centred on zero.
 double sawWave(double phase, double step);
 double pulseWave(double phase, double step, double duty);
 double triangleWave(double phase);
@@ -57,11 +57,12 @@ class LoopBuffer {
   void mix(const LoopBuffer& other, double gain);
   // A feedback echo that also wraps around the loop, so its tail at the end sounds at the start.
   void echo(std::size_t delayFrames, double feedback, double wet);
-  // Scales the whole buffer so its loudest sample reaches `peak`.
-  void normalise(double peak);
+  // Takes away the constant each side sits on.
+  void removeDc();
+  void scale(double gain);
 
   std::vector<double> left, right;
 };
 
-// Scales mono samples so the loudest reaches `peak`.
-void normalise(std::vector<double>& samples, double peak);
+// Takes away the constant a one-shot sound sits on, keeping its first and last samples.
+void removeDc(std::vector<double>& samples);
