@@ -25,8 +25,9 @@ void stayHere() {}
 
 }  // namespace
 
-Platform platform = {sdlTicks, sdlSleep, pumpOneEvent, noButton, NULL, NULL, stayHere, NULL, NULL,
-                     NULL,     NULL,     NULL,         NULL,     NULL, 0,    NULL,     0};
+Platform platform = {sdlTicks, sdlSleep, pumpOneEvent, noButton, NULL, NULL, stayHere,
+                     NULL,     NULL,     NULL,         NULL,     NULL, NULL, NULL,
+                     NULL,     NULL,     0,            NULL,     0};
 
 SDL_Joystick* openedJoystick = NULL;
 

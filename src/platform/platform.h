@@ -46,6 +46,15 @@ struct Platform {
   // as on stderr, which a game started from a menu does not show. NULL: stderr is enough.
   void (*tellPlayer)(const char* message);
 
+  // Comforts of a machine with a keyboard. 1 while one of the machine's own decide keys is
+  // down or was tapped since the last pump (a desktop's Enter and Space): wherever the fixed
+  // decide button decides (menus, the result), these decide too; the game's play never sees
+  // them. NULL: none.
+  int (*decideKey)();
+  // Non-zero while the player has muted the sound; the volume stays as it is stored. NULL:
+  // never muted.
+  int (*soundMuted)();
+
   // Non-zero: the screen is always full (the handheld's menu passes no arguments); otherwise
   // any command-line argument asks for it.
   int alwaysFullScreen;

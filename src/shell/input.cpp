@@ -25,6 +25,11 @@ int32_t playerBefore[kButtonIds];
 int32_t playerPressed[kButtonIds];
 const int32_t* recordedHeld = NULL;
 
+// The machine's own decide keys (a desktop's Enter and Space), edges kept apart from the buttons
+// so that only decidePressed sees them.
+int32_t decideKeyBefore = 0;
+int32_t decideKeyPressed = 0;
+
 // The ids each raw button sets: a diagonal counts as both of its neighbouring directions and is
 // never reported itself.
 const int kFoldedIds[kRawButtons][2] = {{kButtonUp, -1},    {kButtonUp, kButtonLeft},
@@ -70,6 +75,7 @@ void openInput() {
     heldNow[i] = heldBefore[i] = pressedNow[i] = 0;
     playerHeld[i] = playerBefore[i] = playerPressed[i] = 0;
   }
+  decideKeyBefore = decideKeyPressed = 0;
   recordedHeld = NULL;
   if (SDL_InitSubSystem(SDL_INIT_JOYSTICK) < 0) return;
   if (SDL_NumJoysticks() <= 0) return;
@@ -99,6 +105,9 @@ void readInput() {
     playerPressed[i] = playerHeld[i] == 1 && playerBefore[i] == 0 ? 1 : 0;
     playerBefore[i] = playerHeld[i];
   }
+  const int32_t decideKey = platform.decideKey != NULL && platform.decideKey() == 1 ? 1 : 0;
+  decideKeyPressed = decideKey == 1 && decideKeyBefore == 0 ? 1 : 0;
+  decideKeyBefore = decideKey;
   for (int i = 0; i < kButtonIds; ++i) {
     if (recordedHeld == NULL) {
       // The player's edges as they are: a button held through the end of a recording is not
@@ -131,7 +140,8 @@ int isHeld(int id) {
 }
 
 int decidePressed() {
-  return isPressed(kButtonB);
+  // A recording decides by its own buttons alone.
+  return isPressed(kButtonB) == 1 || (decideKeyPressed == 1 && recordedHeld == NULL) ? 1 : 0;
 }
 
 int cancelPressed() {
@@ -166,6 +176,7 @@ int systemKeys() {
     masterVolume = static_cast<int32_t>(v < 0 ? 0 : v);
     setVolume(masterVolume);
   }
+  followMute();
   // The machine (or the runner) may end the run here, and it ends as the chord ends it.
   if (platform.frameEnded != NULL && platform.frameEnded() != 0) {
     SceneId = kSceneQuit;

@@ -24,8 +24,26 @@ const int kMixBufferFrames = 128;
 const int kMixBufferFrames = 1024;
 #endif
 
+int32_t muted = 0;
+
 bool validId(int id) {
   return id >= 0 && id < kSoundIds;
+}
+
+// The volume the mixer is given: the set one, or none while muted.
+int heard(int v) {
+  return muted == 1 ? 0 : v;
+}
+
+void applyVolumes() {
+  if (platform.effectVolume != NULL) {
+    platform.effectVolume(-1, heard(effectsVolume));
+  } else {
+    for (int i = 0; i < kSoundIds; ++i) {
+      if (SeTable[i] != NULL) Mix_VolumeChunk(SeTable[i], heard(effectsVolume));
+    }
+  }
+  Mix_VolumeMusic(heard(musicVolume));
 }
 
 // The effect's own volume where the mixer has one; else the volume of the channel it plays on.
@@ -82,7 +100,7 @@ void loadSe(int id, const char* path) {
 void playBgm(int id) {
   if (!validId(id) || BgmTable[id].music == NULL || soundOn == 0) return;
   Mix_PlayMusic(BgmTable[id].music, BgmTable[id].loops);
-  Mix_VolumeMusic(musicVolume);
+  Mix_VolumeMusic(heard(musicVolume));
 }
 
 void stopBgm(int id) {
@@ -103,7 +121,7 @@ void playSe(int id) {
   for (int c = 0; c < kMixChannels; ++c) {
     if (ChannelOwner[c] != -1) continue;
     Mix_PlayChannelTimed(c, SeTable[id], 0, -1);
-    setEffectVolume(SeTable[id], c, effectsVolume);
+    setEffectVolume(SeTable[id], c, heard(effectsVolume));
     ChannelOwner[c] = id;
     return;
   }
@@ -117,12 +135,16 @@ void stopAllSe() {
 void setVolume(int v) {
   musicVolume = v;
   effectsVolume = v;
-  if (platform.effectVolume != NULL) {
-    platform.effectVolume(-1, v);
-  } else {
-    for (int i = 0; i < kSoundIds; ++i) {
-      if (SeTable[i] != NULL) Mix_VolumeChunk(SeTable[i], v);
-    }
-  }
-  Mix_VolumeMusic(v);
+  applyVolumes();
+}
+
+void followMute() {
+  const int32_t want = platform.soundMuted != NULL && platform.soundMuted() != 0 ? 1 : 0;
+  if (want == muted) return;
+  muted = want;
+  applyVolumes();
+}
+
+int soundMutedNow() {
+  return muted;
 }

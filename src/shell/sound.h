@@ -35,3 +35,8 @@ void stopBgm(int id);
 void playSe(int id);
 void stopAllSe();
 void setVolume(int v);
+// Once a frame: silences the mixer while the player has the sound muted (the platform says so)
+// and gives it back the volumes when not; musicVolume and effectsVolume stay as they are.
+void followMute();
+// 1 while the mixer is held silent by a mute.
+int soundMutedNow();

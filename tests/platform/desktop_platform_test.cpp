@@ -1,5 +1,6 @@
 // The desktop platform: every key and pad button, ways to quit that act as the chord, taps
-// shorter than a frame, Alt+Enter that is not Start, the pause, and the window's scale.
+// shorter than a frame, Alt+Enter that is not Start, the pause and its panel, Escape that asks,
+// the mute, Enter and Space that decide, the player's own keys, and the window's scale.
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
@@ -19,6 +20,7 @@
 #include "shell/input.h"
 #include "shell/sound.h"
 #include "shell/video.h"
+#include "support/game_dir.h"
 
 namespace {
 
@@ -350,10 +352,13 @@ TEST_F(DesktopTest, ClosingTheWindowQuitsLikeTheChord) {
   EXPECT_EQ(SceneId, kSceneQuit);
 }
 
-TEST_F(DesktopTest, EscapeQuitsLikeTheChord) {
-  push(keyEvent(SDL_KEYDOWN, SDLK_ESCAPE));
-  platform.pumpEvents();
-  EXPECT_TRUE(chordHeld());
+TEST_F(DesktopTest, EscapePausesAndEscapeOrQInThePauseQuitsLikeTheChord) {
+  for (SDLKey second : {SDLK_ESCAPE, SDLK_q}) {
+    push(keyEvent(SDL_KEYDOWN, SDLK_ESCAPE));
+    push(keyEvent(SDL_KEYDOWN, second));
+    platform.pumpEvents();
+    EXPECT_TRUE(chordHeld()) << SDL_GetKeyName(second);
+  }
 }
 
 TEST_F(DesktopTest, SignalsToEndQuitLikeTheChord) {
@@ -409,25 +414,29 @@ TEST_F(DesktopTest, EnterWithAltIsNotStart) {
 }
 
 // While paused, the pump holds the frame and the sound; another thread plays the player who
-// comes back.
-TEST_F(DesktopTest, NoFramePassesWhilePaused) {
+// comes back, after the window (if it went) is back in sight.
+TEST_F(DesktopTest, NoFramePassesWhilePausedAndOnlyAKeyEndsThePause) {
   openSound();
   ASSERT_EQ(soundOn, 1) << Mix_GetError();
   ASSERT_EQ(SDL_GetAudioStatus(), SDL_AUDIO_PLAYING);
   struct Case {
     const char* name;
-    SDL_Event pause, resume;
+    SDL_Event pause, back, resume;
   };
+  const SDL_Event none{};
   const Case cases[] = {
-      {"pause key", keyEvent(SDL_KEYDOWN, SDLK_p), keyEvent(SDL_KEYDOWN, SDLK_p)},
-      {"focus", activeEvent(0, SDL_APPINPUTFOCUS), activeEvent(1, SDL_APPINPUTFOCUS)},
+      {"pause key", keyEvent(SDL_KEYDOWN, SDLK_p), none, keyEvent(SDL_KEYDOWN, SDLK_p)},
+      {"Escape, then a key", keyEvent(SDL_KEYDOWN, SDLK_ESCAPE), none,
+       keyEvent(SDL_KEYDOWN, SDLK_SPACE)},
+      {"focus", activeEvent(0, SDL_APPINPUTFOCUS), activeEvent(1, SDL_APPINPUTFOCUS),
+       keyEvent(SDL_KEYDOWN, SDLK_b)},
       {"minimised", activeEvent(0, SDL_APPACTIVE | SDL_APPINPUTFOCUS),
-       activeEvent(1, SDL_APPACTIVE | SDL_APPINPUTFOCUS)},
-      {"pad's guide button", padEvent(5), padEvent(5)},
+       activeEvent(1, SDL_APPACTIVE | SDL_APPINPUTFOCUS), keyEvent(SDL_KEYDOWN, SDLK_RIGHT)},
+      {"pad's guide button", padEvent(5), none, padEvent(5)},
   };
   for (const Case& c : cases) {
     push(c.pause);
-    std::atomic<bool> sawPaused{false};
+    std::atomic<bool> sawPaused{false}, stayedPaused{false};
     std::thread player([&] {
       for (int wait = 0; wait < 1000 && !sawPaused; ++wait) {
         if (caption() == "Velmorine (paused)" && desktopPaused() &&
@@ -436,17 +445,160 @@ TEST_F(DesktopTest, NoFramePassesWhilePaused) {
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
       }
+      if (c.back.type != 0) {
+        SDL_Event back = c.back;
+        SDL_PushEvent(&back);
+        // A modifier alone (the Alt of Alt+Tab) is not the key that plays on.
+        SDL_Event alt = keyEvent(SDL_KEYDOWN, SDLK_LALT);
+        SDL_PushEvent(&alt);
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        stayedPaused = desktopPaused() == 1;
+      } else {
+        stayedPaused = true;
+      }
       SDL_Event resume = c.resume;
       SDL_PushEvent(&resume);
     });
     platform.pumpEvents();
     player.join();
     EXPECT_TRUE(sawPaused) << c.name << ": the caption, the pause and the sound";
+    EXPECT_TRUE(stayedPaused) << c.name << ": back in sight, the game waits for a key";
     EXPECT_EQ(desktopPaused(), 0) << c.name;
     EXPECT_EQ(caption(), "Velmorine") << c.name;
     EXPECT_EQ(SDL_GetAudioStatus(), SDL_AUDIO_PLAYING) << c.name;
+    EXPECT_FALSE(chordHeld()) << c.name;
+    // The key that played on is not a move in the game while it is held.
+    readInput();
+    EXPECT_EQ(isHeld(kButtonB), 0) << c.name;
+    EXPECT_EQ(isHeld(kButtonRight), 0) << c.name;
+    push(keyEvent(SDL_KEYUP, c.resume.key.keysym.sym));
+    platform.pumpEvents();
   }
   closeSound();
+}
+
+// The paused screen: the frame dimmed under a panel drawn in the palette's brightest and
+// darkest colours; the frame is as it was once the game goes on.
+TEST_F(DesktopTest, ThePausePanelDimsTheFrameAndLeavesItAsItWas) {
+  SDL_Color grey[256];
+  for (int i = 0; i < 256; ++i) {
+    grey[i].r = grey[i].g = grey[i].b = static_cast<Uint8>(i);
+  }
+  SDL_SetColors(drawTarget, grey, 0, 256);
+  ASSERT_EQ(drawTarget->format->palette->colors[200].g, 200);
+  auto pixel = [](int x, int y) {
+    return static_cast<const Uint8*>(drawTarget->pixels)[y * drawTarget->pitch + x];
+  };
+  std::vector<Uint8> frame;
+  ASSERT_EQ(SDL_LockSurface(drawTarget), 0);
+  for (int y = 0; y < kScreenHeight; ++y) {
+    for (int x = 0; x < kScreenWidth; ++x) {
+      static_cast<Uint8*>(drawTarget->pixels)[y * drawTarget->pitch + x] =
+          static_cast<Uint8>(64 + (x + y) % 192);
+      frame.push_back(pixel(x, y));
+    }
+  }
+  SDL_UnlockSurface(drawTarget);
+
+  push(keyEvent(SDL_KEYDOWN, SDLK_p));
+  std::vector<Uint8> shown;
+  std::thread player([&] {
+    for (int wait = 0; wait < 1000 && !desktopPaused(); ++wait) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    for (int y = 0; y < kScreenHeight; ++y) {
+      for (int x = 0; x < kScreenWidth; ++x) shown.push_back(pixel(x, y));
+    }
+    SDL_Event resume = keyEvent(SDL_KEYDOWN, SDLK_p);
+    SDL_PushEvent(&resume);
+  });
+  platform.pumpEvents();
+  player.join();
+  ASSERT_EQ(shown.size(), frame.size());
+  // Outside the panel every pixel is darker than it was (to about 40 %).
+  long outside = 0, darker = 0;
+  int inPanelBright = 0, inPanelDark = 0;
+  for (int y = 0; y < kScreenHeight; ++y) {
+    for (int x = 0; x < kScreenWidth; ++x) {
+      const std::size_t i = static_cast<std::size_t>(y * kScreenWidth + x);
+      const bool panel = x >= 60 && x < 260 && y >= 85 && y < 155;
+      if (panel) {
+        inPanelBright += shown[i] == 255;
+        inPanelDark += shown[i] == 0;
+        continue;
+      }
+      ++outside;
+      darker += shown[i] < frame[i] && std::abs(shown[i] - frame[i] * 96 / 256) <= 1;
+    }
+  }
+  EXPECT_EQ(darker, outside) << "the frame dimmed";
+  EXPECT_GT(inPanelBright, 1000) << "the panel's border and words";
+  EXPECT_GT(inPanelDark, 5000) << "the panel's ground";
+  for (int y = 0; y < kScreenHeight; ++y) {
+    for (int x = 0; x < kScreenWidth; ++x) {
+      ASSERT_EQ(pixel(x, y), frame[static_cast<std::size_t>(y * kScreenWidth + x)])
+          << "the frame as it was, at " << x << "," << y;
+    }
+  }
+}
+
+TEST_F(DesktopTest, MMutesAndUnmutesWithoutTouchingTheVolume) {
+  openSound();
+  setVolume(80);
+  for (int round = 0; round < 2; ++round) {
+    push(keyEvent(SDL_KEYDOWN, SDLK_m));
+    platform.pumpEvents();
+    readInput();
+    systemKeys();
+    EXPECT_EQ(desktopMuted(), 1);
+    EXPECT_EQ(caption(), "Velmorine (muted)");
+    EXPECT_EQ(Mix_VolumeMusic(-1), 0);
+    EXPECT_EQ(musicVolume, 80);
+    setVolume(90);  // the volume keys still count while muted
+    EXPECT_EQ(Mix_VolumeMusic(-1), 0);
+    EXPECT_EQ(musicVolume, 90);
+
+    push(keyEvent(SDL_KEYDOWN, SDLK_m));
+    platform.pumpEvents();
+    readInput();
+    systemKeys();
+    EXPECT_EQ(desktopMuted(), 0);
+    EXPECT_EQ(caption(), "Velmorine");
+    EXPECT_EQ(Mix_VolumeMusic(-1), 90);
+    setVolume(80);
+  }
+  closeSound();
+}
+
+// Enter and Space decide where B does, and are no button of the game's (Enter stays Start).
+TEST_F(DesktopTest, EnterAndSpaceDecideButAreNoAnswer) {
+  struct Case {
+    SDLKey key;
+    int rawButton;  // the button it also holds, or -1
+  };
+  for (const Case& c : {Case{SDLK_RETURN, 8}, Case{SDLK_KP_ENTER, 8}, Case{SDLK_SPACE, -1}}) {
+    push(keyEvent(SDL_KEYDOWN, c.key));
+    push(keyEvent(SDL_KEYUP, c.key));
+    platform.pumpEvents();
+    readInput();
+    EXPECT_EQ(decidePressed(), 1) << SDL_GetKeyName(c.key);
+    EXPECT_EQ(isPressed(kButtonB), 0) << SDL_GetKeyName(c.key);
+    for (int b = 0; b < kRawButtons; ++b) {
+      EXPECT_EQ(platform.rawButton(b), b == c.rawButton ? 1 : 0) << SDL_GetKeyName(c.key) << b;
+    }
+    platform.pumpEvents();
+    readInput();
+    EXPECT_EQ(decidePressed(), 0) << "one press decides once";
+  }
+  // A recorded game decides by its own buttons only.
+  const std::vector<int32_t> nothing(kButtonIds, 0);
+  useRecordedButtons(nothing.data());
+  push(keyEvent(SDL_KEYDOWN, SDLK_SPACE));
+  platform.pumpEvents();
+  readInput();
+  EXPECT_EQ(decidePressed(), 0);
+  useRecordedButtons(nullptr);
 }
 
 TEST_F(DesktopTest, QuittingEndsAPause) {
@@ -510,4 +662,91 @@ TEST_F(DesktopTest, RendererKeepsToWholeFactors) {
     EXPECT_EQ(integerScale(getRenderer(window())), 1) << toggle;
   }
   dlclose(sdl2);
+}
+
+namespace {
+
+// Which raw buttons a key holds, pressed alone.
+std::vector<int> buttonsOf(SDLKey key) {
+  push(keyEvent(SDL_KEYDOWN, key));
+  platform.pumpEvents();
+  std::vector<int> held;
+  for (int b = 0; b < kRawButtons; ++b) {
+    if (platform.rawButton(b)) held.push_back(b);
+  }
+  push(keyEvent(SDL_KEYUP, key));
+  platform.pumpEvents();
+  return held;
+}
+
+const std::vector<int> kNone;
+
+}  // namespace
+
+TEST_F(DesktopTest, ThePlayersKeysFileMovesButtonsToOtherKeys) {
+  GameDir dir;
+  dir.writeText("keys.conf",
+                "# my keys\n"
+                "\n"
+                "B = k       # decide and answer\n"
+                "  a=x j\n"
+                "VolUp = ]\n");
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(readKeyFile(dir.file("keys.conf").c_str()), 0);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  EXPECT_EQ(buttonsOf(SDLK_k), std::vector<int>{13});
+  EXPECT_EQ(buttonsOf(SDLK_b), kNone) << "B's own key is given up";
+  EXPECT_EQ(buttonsOf(SDLK_x), std::vector<int>{12}) << "taken from X";
+  EXPECT_EQ(buttonsOf(SDLK_j), std::vector<int>{12});
+  EXPECT_EQ(buttonsOf(SDLK_a), kNone);
+  EXPECT_EQ(buttonsOf(SDLK_RIGHTBRACKET), std::vector<int>{16});
+  EXPECT_EQ(buttonsOf(SDLK_y), std::vector<int>{15}) << "untouched";
+  EXPECT_EQ(buttonsOf(SDLK_PLUS), kNone);
+}
+
+TEST_F(DesktopTest, EachBadLineOfTheKeysFileIsNamedOnceAndChangesNothing) {
+  struct Case {
+    std::string line;
+    const char* message;  // what stderr says after "FILE:2: "
+  };
+  const Case cases[] = {
+      {"B = nosuchkey", "no key called 'nosuchkey'; B keeps its keys"},
+      {"Z = k", "no button called 'Z'"},
+      {"B k", "not BUTTON = KEY"},
+      {"B Y = k", "not BUTTON = KEY"},
+      {"B =", "no key given; B keeps its keys"},
+      {"B = k p", "'p' is the game's own key; B keeps its keys"},
+      {"B = escape", "no key called 'escape'; B keeps its keys"},
+      {"B = a b c d e f g h i", "more than 8 keys; B keeps its keys"},
+      {"B = " + std::string(300, 'k'), "line too long"},
+  };
+  for (const Case& c : cases) {
+    useDefaultKeys();
+    GameDir dir;
+    dir.writeText("keys.conf", "Y = u\n" + c.line + "\nX = i\n");
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(readKeyFile(dir.file("keys.conf").c_str()), 1) << c.line;
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "velmorine: " + dir.file("keys.conf") + ":2: " + c.message + "\n");
+    EXPECT_EQ(buttonsOf(SDLK_b), std::vector<int>{13}) << c.line;
+    EXPECT_EQ(buttonsOf(SDLK_k), kNone) << c.line;
+    // The good lines around it are taken.
+    EXPECT_EQ(buttonsOf(SDLK_u), std::vector<int>{15}) << c.line;
+    EXPECT_EQ(buttonsOf(SDLK_i), std::vector<int>{14}) << c.line;
+  }
+}
+
+TEST(DesktopKeys, TheKeysFileLivesInThePlayersConfigFolder) {
+  char path[kDesktopPathBytes];
+  setenv("HOME", "/home/player", 1);
+  setenv("XDG_CONFIG_HOME", "/home/player/cfg", 1);
+  ASSERT_EQ(keyFilePath(path, sizeof path), 1);
+  EXPECT_STREQ(path, "/home/player/cfg/velmorine/keys.conf");
+  setenv("XDG_CONFIG_HOME", "relative/ignored", 1);
+  ASSERT_EQ(keyFilePath(path, sizeof path), 1);
+  EXPECT_STREQ(path, "/home/player/.config/velmorine/keys.conf");
+  unsetenv("XDG_CONFIG_HOME");
+  unsetenv("HOME");
+  EXPECT_EQ(keyFilePath(path, sizeof path), 0);
+  EXPECT_EQ(readKeyFile("/nonexistent/keys.conf"), 0) << "no file, no complaint";
 }

@@ -1,5 +1,6 @@
-// A desktop: buttons from the keyboard and any gamepad, a scaled window that also goes full
-// screen, a pause, data and saves in their own folders, and no device menu.
+// A desktop: buttons from the keyboard (the player's own keys if set) and any gamepad, a scaled
+// window that also goes full screen, a pause that shows, a mute, data and saves in their own
+// folders, and no device menu.
 #include "platform/desktop/desktop.h"
 
 #include <dlfcn.h>
@@ -15,42 +16,31 @@ namespace {
 const int kStickDeadZone = 12000;
 const int kPausePollMs = 20;
 const int kPadGuideButton = 5;  // the pad's centre button pauses, as P does
-const char* const kCaption = "Velmorine";
-const char* const kPausedCaption = "Velmorine (paused)";
+const int kKeyCodes = SDLK_LAST;
 
-// Closing the window, Escape or a signal to end holds Start, L and R for the rest of the run.
+// Closing the window, Escape twice or a signal to end holds Start, L and R for the rest of the
+// run.
 bool quitRequested = false;
 volatile sig_atomic_t endSignalSeen = 0;
 
-bool pausedByPlayer = false;
-bool windowUnfocused = false;
-bool windowMinimised = false;
+// Paused by P, Escape or the pad's guide button, or by the window leaving the player's sight;
+// only a key (or a pad button) brings the game back, whatever became of the window meanwhile.
+bool paused = false;
+bool muted = false;
 
 // Presses seen by the event pump since the last one, so that a tap shorter than a frame still
 // reaches the next input sample.
 int latched[kRawButtons];
-// An Enter that went down with Alt toggled full screen; it is not Start until it is let go.
-bool enterSwallowed = false;
+bool decideLatched = false;
+// Keys that did something else as they went down (Alt+Enter switched the screen, a key ended
+// the pause): they are not the game's until they are let go.
+bool swallowed[kKeyCodes];
 // Whether the renderer's scale has been made whole since the screen last changed.
 bool scaleChecked = false;
 
 char dataFileBuffer[2 * kDesktopPathBytes];
-
-struct KeyBinding {
-  SDLKey key;
-  int button;
-};
-
-// Arrows are the stick (two at once make a diagonal); the keypad has the diagonals too.
-const KeyBinding kKeys[] = {
-    {SDLK_UP, 0},     {SDLK_LEFT, 2},      {SDLK_DOWN, 4},      {SDLK_RIGHT, 6},
-    {SDLK_KP8, 0},    {SDLK_KP7, 1},       {SDLK_KP4, 2},       {SDLK_KP1, 3},
-    {SDLK_KP2, 4},    {SDLK_KP3, 5},       {SDLK_KP6, 6},       {SDLK_KP9, 7},
-    {SDLK_RETURN, 8}, {SDLK_KP_ENTER, 8},  {SDLK_BACKSPACE, 9}, {SDLK_l, 10},
-    {SDLK_r, 11},     {SDLK_a, 12},        {SDLK_b, 13},        {SDLK_x, 14},
-    {SDLK_y, 15},     {SDLK_PLUS, 16},     {SDLK_EQUALS, 16},   {SDLK_KP_PLUS, 16},
-    {SDLK_MINUS, 17}, {SDLK_KP_MINUS, 17}, {SDLK_c, 18}};
-const int kKeyCount = sizeof kKeys / sizeof kKeys[0];
+const char* const kCaption = "Velmorine";
+char keyFileBuffer[kDesktopPathBytes];
 
 // A gamepad seen as a standard controller: face buttons by position (south X, east B,
 // west A, north Y, as on the handheld), shoulders L and R, back Select, start Start.
@@ -59,6 +49,27 @@ const int kPadButtonCount = sizeof kPadButton / sizeof kPadButton[0];
 
 bool isEnter(SDLKey key) {
   return key == SDLK_RETURN || key == SDLK_KP_ENTER;
+}
+
+// Enter and Space decide wherever B does; Enter is Start for the game as well.
+bool isDecideKey(SDLKey key) {
+  return isEnter(key) || key == SDLK_SPACE;
+}
+
+bool isModifier(SDLKey key) {
+  return key >= SDLK_NUMLOCK && key <= SDLK_COMPOSE;
+}
+
+void showCaption() {
+  const char* caption = kCaption;
+  if (paused && muted) {
+    caption = "Velmorine (paused, muted)";
+  } else if (paused) {
+    caption = "Velmorine (paused)";
+  } else if (muted) {
+    caption = "Velmorine (muted)";
+  }
+  SDL_WM_SetCaption(caption, "");
 }
 
 void endSignal(int) {
@@ -126,18 +137,48 @@ void toggleFullScreen() {
   if (screen == NULL) return;
   SDL_WM_ToggleFullScreen(screen);
   scaleChecked = false;
+  // The panel is shown again on the new screen.
+  if (paused) showPausePanel(screen);
+}
+
+void swallow(SDLKey key) {
+  if (key > SDLK_UNKNOWN && key < kKeyCodes) swallowed[key] = true;
+}
+
+void setPaused(bool on) {
+  paused = on;
+  showCaption();
 }
 
 void handleKeyDown(const SDL_keysym& key) {
-  if (key.sym == SDLK_ESCAPE) quitRequested = true;
   if (key.sym == SDLK_F11 || (isEnter(key.sym) && (key.mod & KMOD_ALT) != 0)) {
-    if (isEnter(key.sym)) enterSwallowed = true;
+    swallow(key.sym);
     toggleFullScreen();
     return;
   }
-  if (key.sym == SDLK_p) pausedByPlayer = !pausedByPlayer;
-  for (int i = 0; i < kKeyCount; ++i) {
-    if (kKeys[i].key == key.sym) latched[kKeys[i].button] = 1;
+  if (key.sym == SDLK_m) {
+    muted = !muted;
+    showCaption();
+    return;
+  }
+  if (paused) {
+    // The pause asks: Escape again or Q ends the game, any other key plays on. Shift, Alt and
+    // the like, alone, are on their way to something else (Alt+Tab back to the game).
+    if (key.sym == SDLK_ESCAPE || key.sym == SDLK_q) {
+      quitRequested = true;
+    } else if (!isModifier(key.sym)) {
+      swallow(key.sym);
+      setPaused(false);
+    }
+    return;
+  }
+  if (key.sym == SDLK_ESCAPE || key.sym == SDLK_p) {
+    setPaused(true);
+    return;
+  }
+  if (isDecideKey(key.sym)) decideLatched = true;
+  for (int i = 0; i < desktopKeyCount; ++i) {
+    if (desktopKeys[i].key == key.sym) latched[desktopKeys[i].button] = 1;
   }
 }
 
@@ -150,47 +191,66 @@ void handleEvent(const SDL_Event& event) {
       handleKeyDown(event.key.keysym);
       break;
     case SDL_KEYUP:
-      if (isEnter(event.key.keysym.sym)) enterSwallowed = false;
+      if (event.key.keysym.sym > SDLK_UNKNOWN && event.key.keysym.sym < kKeyCodes) {
+        swallowed[event.key.keysym.sym] = false;
+      }
       break;
     case SDL_JOYBUTTONDOWN:
-      if (event.jbutton.button == kPadGuideButton) pausedByPlayer = !pausedByPlayer;
+      if (paused) {
+        setPaused(false);
+        break;
+      }
+      if (event.jbutton.button == kPadGuideButton) setPaused(true);
       if (event.jbutton.button < kPadButtonCount && kPadButton[event.jbutton.button] >= 0) {
         latched[kPadButton[event.jbutton.button]] = 1;
       }
       break;
     case SDL_ACTIVEEVENT:
-      if ((event.active.state & SDL_APPINPUTFOCUS) != 0) windowUnfocused = event.active.gain == 0;
-      if ((event.active.state & SDL_APPACTIVE) != 0) windowMinimised = event.active.gain == 0;
+      // Out of sight, the game waits; back in sight, it waits for the player.
+      if ((event.active.state & (SDL_APPINPUTFOCUS | SDL_APPACTIVE)) != 0 &&
+          event.active.gain == 0 && !paused) {
+        setPaused(true);
+      }
       break;
     default:
       break;
   }
 }
 
-void takeEvents() {
+bool takeEvents() {
   SDL_Event event;
-  while (SDL_PollEvent(&event)) handleEvent(event);
+  bool any = false;
+  while (SDL_PollEvent(&event)) {
+    handleEvent(event);
+    any = true;
+  }
   if (endSignalSeen) quitRequested = true;
+  return any;
 }
 
 void desktopPump() {
   // Every pending event is taken, not just one: a desktop sends mouse and window events that
   // would otherwise pile up, and the close request must not be missed.
   for (int b = 0; b < kRawButtons; ++b) latched[b] = 0;
+  decideLatched = false;
   takeEvents();
-  if (!desktopPaused() || quitRequested) return;
+  if (!paused || quitRequested) return;
   // No frame passes while paused: the pace finds the frame long over and does not make it up,
-  // so the game's own count of time never sees the pause. Sound holds still too.
-  SDL_WM_SetCaption(kPausedCaption, "");
+  // so the game's own count of time never sees the pause. Sound holds still too. The frame
+  // on the screen is the one that was shown; the panel goes over a dimmed copy of it.
+  SDL_Surface* screen = SDL_GetVideoSurface();
   SDL_PauseAudio(1);
-  while (desktopPaused() && !quitRequested) {
+  showPausePanel(screen);
+  while (paused && !quitRequested) {
     SDL_Delay(kPausePollMs);
-    takeEvents();
+    // A window shown again, uncovered or resized is drawn again.
+    if (takeEvents() && paused) SDL_Flip(screen);
   }
+  hidePausePanel(screen);
   SDL_PauseAudio(0);
-  SDL_WM_SetCaption(kCaption, "");
   // What was pressed to come back (a click, the pause key) is not a move in the game.
   for (int b = 0; b < kRawButtons; ++b) latched[b] = 0;
+  decideLatched = false;
 }
 
 bool padDirection(SDL_Joystick* joy, int b) {
@@ -222,17 +282,29 @@ bool padButton(int b) {
   return false;
 }
 
+bool keyHeld(const Uint8* keys, SDLKey key) {
+  return keys != NULL && key > SDLK_UNKNOWN && key < kKeyCodes && keys[key] && !swallowed[key];
+}
+
 int desktopButton(int b) {
   if (b < 0 || b >= kRawButtons) return 0;
   if (quitRequested && (b == 8 || b == 10 || b == 11)) return 1;
   if (latched[b]) return 1;
   const Uint8* keys = SDL_GetKeyState(NULL);
-  for (int i = 0; i < kKeyCount; ++i) {
-    if (kKeys[i].button != b || keys == NULL || !keys[kKeys[i].key]) continue;
-    if (isEnter(kKeys[i].key) && enterSwallowed) continue;
-    return 1;
+  for (int i = 0; i < desktopKeyCount; ++i) {
+    if (desktopKeys[i].button == b && keyHeld(keys, static_cast<SDLKey>(desktopKeys[i].key))) {
+      return 1;
+    }
   }
   return padButton(b) ? 1 : 0;
+}
+
+int desktopDecideKey() {
+  if (decideLatched) return 1;
+  const Uint8* keys = SDL_GetKeyState(NULL);
+  return keyHeld(keys, SDLK_RETURN) || keyHeld(keys, SDLK_KP_ENTER) || keyHeld(keys, SDLK_SPACE)
+             ? 1
+             : 0;
 }
 
 void desktopFramePresented() {
@@ -242,6 +314,9 @@ void desktopFramePresented() {
 int desktopCommandLine(int argc, char** argv) {
   const int status = readDesktopOptions(argc, argv, desktopOptions);
   if (status >= 0) return status;
+  // The player's own keys, before the folders: the config folder is the player's wherever
+  // the game plays from. A bad line is said and left out; the game plays all the same.
+  if (keyFilePath(keyFileBuffer, sizeof keyFileBuffer)) readKeyFile(keyFileBuffer);
   return settleDesktopFolders(desktopOptions, argv[0]) == 0 ? -1 : 1;
 }
 
@@ -288,7 +363,11 @@ void desktopTellPlayer(const char* message) {
 }  // namespace
 
 int desktopPaused() {
-  return pausedByPlayer || windowUnfocused || windowMinimised ? 1 : 0;
+  return paused ? 1 : 0;
+}
+
+int desktopMuted() {
+  return muted ? 1 : 0;
 }
 
 // The folders are settled with the options (readCommandLine): a desktop player may start the
@@ -302,6 +381,7 @@ void useNativePlatform() {
   setenv("SDL12COMPAT_SCALE_METHOD", "nearest", 0);
   setenv("SDL12COMPAT_USE_GAME_CONTROLLERS", "1", 0);
   catchEndSignals();
+  useDefaultKeys();
   platform.pumpEvents = desktopPump;
   platform.rawButton = desktopButton;
   platform.framePresented = desktopFramePresented;
@@ -310,4 +390,6 @@ void useNativePlatform() {
   platform.dataFile = desktopDataFile;
   platform.tellPlayer = desktopTellPlayer;
   platform.windowIcon = "image/icon.bmp";
+  platform.decideKey = desktopDecideKey;
+  platform.soundMuted = desktopMuted;
 }

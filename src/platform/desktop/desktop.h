@@ -2,6 +2,8 @@
 // and the pause. Only the desktop platform and its tests see them.
 #pragma once
 
+#include <SDL.h>
+
 const int kDesktopPathBytes = 4096;
 const int kMaxWindowScale = 8;
 
@@ -37,5 +39,37 @@ int settleDesktopFolders(DesktopOptions& options, const char* programPath);
 // fits a desktop of w x h pixels; at least 1.
 int fittingWindowScale(int w, int h);
 
-// 1 while no frames may pass: the pause key, or the window lost its focus or was minimised.
+// 1 while no frames may pass: the pause key or Escape, or the window lost its focus or was
+// minimised; it lasts until a key is pressed.
 int desktopPaused();
+// 1 while the player has the sound muted (M).
+int desktopMuted();
+
+// Dims the frame on the screen and draws the pause panel over it, then shows it; called again
+// (after a switch to full screen, say) it draws from the same frame. The frame itself is kept.
+void showPausePanel(SDL_Surface* screen);
+// Puts the kept frame back on the screen as it was, without showing it.
+void hidePausePanel(SDL_Surface* screen);
+
+// Which key stands for which of the handheld's raw buttons (0-18); a key may stand for one.
+struct KeyBinding {
+  int key;  // an SDLKey
+  int button;
+};
+const int kMaxKeysPerButton = 8;
+const int kMaxKeyBindings = 19 * kMaxKeysPerButton;
+extern KeyBinding desktopKeys[kMaxKeyBindings];
+extern int desktopKeyCount;
+
+// The keys the game starts with: arrows, keypad, Enter, Backspace, L, R, A, B, X, Y, +, -, C.
+void useDefaultKeys();
+// Reads the player's keys from a file of "BUTTON = KEY [KEY...]" lines (# starts a comment):
+// each good line gives the button those keys instead of its own, and takes them from any other
+// button. Each bad line is named on stderr, once, and changes nothing. A missing file is no
+// error. Returns the number of bad lines.
+int readKeyFile(const char* path);
+// Where the player's keys are kept: $XDG_CONFIG_HOME/velmorine/keys.conf, or
+// ~/.config/velmorine/keys.conf. Returns 0 when neither can be named.
+int keyFilePath(char* out, int bytes);
+// 1 for the keys the desktop keeps for itself (Escape, P, M, F11): no button may take them.
+int desktopOwnKey(int key);
