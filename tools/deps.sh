@@ -18,10 +18,11 @@ web_packages=(emscripten)
 # the install checks use Debian's validators for the launcher and the AppStream file, and
 # dpkg-shlibdeps (dpkg-dev) and file, with which CPack names the .deb's library dependencies;
 # clang with its sanitizer and libFuzzer runtimes, and llvm's symbolizer for their reports, make
-# the attack build.
+# the attack build. The real-window check plays the desktop game on Xvfb under openbox, typing
+# with xdotool and reading the window with xwd (xlogo, from x11-apps too, takes the focus away).
 test_packages=(libgtest-dev chromium chromium-driver python3-selenium firefox-esr python3-websockets
   pulseaudio webkit2gtk-driver xvfb desktop-file-utils appstream dpkg-dev file clang
-  libclang-rt-14-dev llvm)
+  libclang-rt-14-dev llvm xdotool openbox x11-apps)
 
 list=0 web=0 tests=0
 for arg in "$@"; do

@@ -19,11 +19,13 @@ export UBSAN_OPTIONS=print_stacktrace=1
 export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
 # Left to the normal build: the asset generator's own tests (they run the generator, which holds
 # no game code, twice over, and the sanitizers only make that slow), the demo script's (it plays
-# the demo the Demo tests already play here, three times over), the mix of the stress input (half a
-# minute in real time, measuring the sounds rather than the code), and the checks that build trees
-# of their own (the play build, the browser build).
+# the demo the Demo tests already play here, three times over), the mix of the stress input (half
+# a minute in real time, measuring the sounds rather than the code), the real window (the game on
+# an X server, typed at and read back, where the waits matter rather than the code), and the
+# checks that build trees of their own (the play build, the browser build).
 (cd build-asan &&
-  ctest --output-on-failure -j "$(nproc)" -E '^(AssetGenerator|DemoScript|SoundMix|PlayBuild|Browser)\.')
+  ctest --output-on-failure -j "$(nproc)" \
+    -E '^(AssetGenerator|DemoScript|SoundMix|RealWindow|PlayBuild|Browser)\.')
 tested=$SECONDS
 
 tools/fuzz.sh

@@ -546,11 +546,14 @@ TEST_F(DesktopTest, ThePausePanelDimsTheFrameAndLeavesItAsItWas) {
 TEST_F(DesktopTest, MMutesAndUnmutesWithoutTouchingTheVolume) {
   openSound();
   setVolume(80);
-  for (int round = 0; round < 2; ++round) {
+  auto pressM = [] {
     push(keyEvent(SDL_KEYDOWN, SDLK_m));
     platform.pumpEvents();
     readInput();
     systemKeys();
+  };
+  for (int round = 0; round < 2; ++round) {
+    pressM();
     EXPECT_EQ(desktopMuted(), 1);
     EXPECT_EQ(caption(), "Velmorine (muted)");
     EXPECT_EQ(Mix_VolumeMusic(-1), 0);
@@ -559,10 +562,7 @@ TEST_F(DesktopTest, MMutesAndUnmutesWithoutTouchingTheVolume) {
     EXPECT_EQ(Mix_VolumeMusic(-1), 0);
     EXPECT_EQ(musicVolume, 90);
 
-    push(keyEvent(SDL_KEYDOWN, SDLK_m));
-    platform.pumpEvents();
-    readInput();
-    systemKeys();
+    pressM();
     EXPECT_EQ(desktopMuted(), 0);
     EXPECT_EQ(caption(), "Velmorine");
     EXPECT_EQ(Mix_VolumeMusic(-1), 90);

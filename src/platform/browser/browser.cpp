@@ -87,6 +87,11 @@ int latched[kRawButtons];
 int pageButtons = 0;
 // The buttons the game sampled as held in this frame, for the page.
 int sampledButtons = 0;
+// Enter and Space decide wherever B does (the menus, the result); Enter is Start as well.
+const int kEnterKey = 13;
+const int kSpaceKey = 32;
+bool enterDown = false;
+bool spaceDown = false;
 
 // The browser's standard gamepad layout: face buttons by position (south X, east B, west A,
 // north Y, as on the handheld), shoulders L and R, back Select, start Start, stick press, d-pad.
@@ -134,6 +139,8 @@ void takeEvents() {
       keyDown[i] = event.type == SDL_KEYDOWN;
       if (keyDown[i]) latched[kKeys[i].button] = 1;
     }
+    if (event.key.keysym.sym == kEnterKey) enterDown = event.type == SDL_KEYDOWN;
+    if (event.key.keysym.sym == kSpaceKey) spaceDown = event.type == SDL_KEYDOWN;
   }
 }
 
@@ -199,6 +206,12 @@ int webButton(int b) {
   const int held = demoButtons >= 0 ? (demoButtons >> b) & 1 : playerButton(b);
   if (held != 0 && b >= 0 && b < kRawButtons) sampledButtons |= 1 << b;
   return held;
+}
+
+int webDecideKey() {
+  // A demo plays alone, as for the buttons.
+  if (demoButtons >= 0) return 0;
+  return enterDown || spaceDown ? 1 : 0;
 }
 
 void webPresented() {
@@ -302,4 +315,5 @@ void useNativePlatform() {
   platform.keyPicture = webKeyPicture;
   platform.effectVolume = webEffectVolume;
   platform.fileStored = webFileStored;
+  platform.decideKey = webDecideKey;
 }

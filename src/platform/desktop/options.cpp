@@ -42,8 +42,10 @@ const char* const kHelp =
     "  --help           show this help and exit\n"
     "  --version        show the version and exit\n"
     "\n"
-    "While playing: Alt+Enter or F11 switches between window and full screen, P (or the\n"
-    "pad's Guide button) pauses, Escape or closing the window quits.\n";
+    "While playing: Alt+Enter or F11 switches between window and full screen; P, Escape\n"
+    "or the pad's Guide button pauses, and in the pause Escape or Q quits; M turns the\n"
+    "sound off and on; closing the window quits. Your own keys go in\n"
+    "$XDG_CONFIG_HOME/velmorine/keys.conf (see velmorine(6)).\n";
 
 // The file every game directory has; its absence means there is no game data there.
 const char* const kPaletteFile = "image/color.bmp";
