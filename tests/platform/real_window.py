@@ -190,12 +190,13 @@ class Game:
             with open(os.path.join(config, "velmorine", "keys.conf"), "w") as f:
                 f.write(keys_conf)
         self.audio = os.path.join(root, "audio.raw")
-        env = dict(display.env, XDG_CONFIG_HOME=config, SDL_AUDIODRIVER="disk",
-                   SDL_DISKAUDIOFILE=self.audio)
+        # The real X server, whatever drivers the test runner set for the headless tests.
+        env = dict(display.env, XDG_CONFIG_HOME=config, SDL_VIDEODRIVER="x11",
+                   SDL_AUDIODRIVER="disk", SDL_DISKAUDIOFILE=self.audio)
         self.stderr = open(os.path.join(root, "stderr.txt"), "w+")
         self.process = subprocess.Popen([os.path.join(self.dir, "velmorine"), "--scale", "1"],
                                         cwd=self.dir, env=env, stderr=self.stderr)
-        self.window = display.find("^Velmorine")
+        self.window = display.find("^Velmorine", timeout=60.0)
         # Past the logo (X skips it) to the title, which stands still.
         display.key(self.window, "x")
         time.sleep(1.0)
