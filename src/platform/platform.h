@@ -28,6 +28,11 @@ struct Platform {
   // After SDL_Init, right before the screen opens: the video mode flags (the hook may also size
   // the window). NULL: any argument asks for full screen.
   uint32_t (*prepareScreen)(int argc);
+  // Opens the 320x240 8-bit screen the game draws on, given the video mode flags, for a machine
+  // that shows it some other way (scaled into a larger window). NULL: SDL_SetVideoMode's screen.
+  SDL_Surface* (*openScreen)(uint32_t flags);
+  // Shows a finished frame of that screen. NULL: SDL_Flip.
+  void (*showScreen)(SDL_Surface* screen);
   // Where a picture or sound the game names ("image/...", "sound/...") is read from. NULL: the
   // name as it stands, relative to the working directory.
   const char* (*dataFile)(const char* name);

@@ -114,7 +114,9 @@ void shutDown() {
 }
 
 int openScreen(uint32_t flags) {
-  drawTarget = SDL_SetVideoMode(kScreenWidth, kScreenHeight, 8, flags);
+  drawTarget = platform.openScreen != NULL
+                   ? platform.openScreen(flags)
+                   : SDL_SetVideoMode(kScreenWidth, kScreenHeight, 8, flags);
   if (drawTarget == NULL) return -1;
   // The whole screen, as (0, 0, 320, 240) would be: the browser's SDL clips blits at the top and
   // left edges wrongly against a rectangle given, but not against none.

@@ -215,6 +215,12 @@ void drawNumberShifted(int value, int digits, int x, int y, int slot, int sx, in
 }
 
 void presentScreen() {
-  if (drawTarget != NULL) SDL_Flip(drawTarget);
+  if (drawTarget != NULL) {
+    if (platform.showScreen != NULL) {
+      platform.showScreen(drawTarget);
+    } else {
+      SDL_Flip(drawTarget);
+    }
+  }
   if (platform.framePresented != NULL) platform.framePresented();
 }

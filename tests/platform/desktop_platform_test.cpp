@@ -4,6 +4,7 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <csignal>
@@ -749,4 +750,71 @@ TEST(DesktopKeys, TheKeysFileLivesInThePlayersConfigFolder) {
   unsetenv("HOME");
   EXPECT_EQ(keyFilePath(path, sizeof path), 0);
   EXPECT_EQ(readKeyFile("/nonexistent/keys.conf"), 0) << "no file, no complaint";
+}
+
+// The window's pixel at (x, y) as red, green and blue.
+SDL_Color windowPixel(SDL_Surface* window, int x, int y) {
+  const Uint8* at = static_cast<const Uint8*>(window->pixels) + y * window->pitch +
+                    x * window->format->BytesPerPixel;
+  Uint32 value = 0;
+  std::memcpy(&value, at, window->format->BytesPerPixel);
+  SDL_Color c{};
+  SDL_GetRGB(value, window->format, &c.r, &c.g, &c.b);
+  return c;
+}
+
+bool sameColour(SDL_Color a, SDL_Color b) {
+  return a.r == b.r && a.g == b.g && a.b == b.b;
+}
+
+// Classic SDL shows the game's screen through the desktop's own present: every game pixel a
+// whole-factor block of its palette colour, in a window or centred on a black desktop.
+TEST_F(DesktopTest, ScaledScreenCopiesEveryPixelAsAWholeBlock) {
+  SDL_Surface* game = openScaledScreen(3, 0);
+  ASSERT_NE(game, nullptr);
+  ASSERT_EQ(game->w, 320);
+  ASSERT_EQ(game->format->BitsPerPixel, 8);
+  SDL_Surface* window = SDL_GetVideoSurface();
+  ASSERT_EQ(window->w, 960);
+  ASSERT_EQ(window->h, 720);
+  SDL_Color colours[256];
+  for (int i = 0; i < 256; ++i) {
+    colours[i] = {static_cast<Uint8>(i), static_cast<Uint8>(255 - i), static_cast<Uint8>(i * 7), 0};
+  }
+  SDL_SetPalette(game, SDL_LOGPAL, colours, 0, 256);
+  for (int y = 0; y < 240; ++y) {
+    for (int x = 0; x < 320; ++x) {
+      static_cast<Uint8*>(game->pixels)[y * game->pitch + x] =
+          static_cast<Uint8>((x * 3 + y) % 256);
+    }
+  }
+  showScaledScreen(game);
+  const int probes[][2] = {{0, 0}, {1, 0}, {2, 2}, {3, 0}, {959, 719}, {500, 301}, {478, 2}};
+  for (const auto& p : probes) {
+    const int index = (p[0] / 3 * 3 + p[1] / 3) % 256;
+    EXPECT_TRUE(sameColour(windowPixel(window, p[0], p[1]), colours[index]))
+        << "window pixel " << p[0] << "," << p[1];
+  }
+
+  // A new palette shows at the next frame.
+  colours[0] = {250, 10, 20, 0};
+  SDL_SetPalette(game, SDL_LOGPAL, colours, 0, 1);
+  showScaledScreen(game);
+  EXPECT_TRUE(sameColour(windowPixel(window, 1, 1), colours[0]));
+
+  // Full screen: the largest whole factor that fits the desktop, centred on black.
+  toggleScaledFullScreen();
+  window = SDL_GetVideoSurface();
+  showScaledScreen(game);
+  const int factor = std::min(window->w / 320, window->h / 240);
+  ASSERT_GE(factor, 1);
+  const int left = (window->w - 320 * factor) / 2;
+  const int top = (window->h - 240 * factor) / 2;
+  EXPECT_TRUE(sameColour(windowPixel(window, left, top), colours[0]));
+  EXPECT_TRUE(sameColour(windowPixel(window, left + factor * 5, top + factor * 7), colours[22]));
+  if (left > 0) {
+    EXPECT_TRUE(sameColour(windowPixel(window, left - 1, top), SDL_Color{0, 0, 0, 0}));
+  }
+  toggleScaledFullScreen();
+  EXPECT_EQ(SDL_GetVideoSurface()->w, 960);
 }

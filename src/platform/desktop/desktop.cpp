@@ -3,7 +3,6 @@
 // folders, and no device menu.
 #include "platform/desktop/desktop.h"
 
-#include <dlfcn.h>
 #include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -18,10 +17,10 @@ const int kPausePollMs = 20;
 const int kPadGuideButton = 5;  // the pad's centre button pauses, as P does
 const int kKeyCodes = SDLK_LAST;
 
-// Closing the window, Escape twice or a signal to end holds Start, L and R for the rest of the
-// run.
+// Closing the window, Escape twice or the system asking the program to end holds Start, L and R
+// for the rest of the run.
 bool quitRequested = false;
-volatile sig_atomic_t endSignalSeen = 0;
+volatile sig_atomic_t endRequested = 0;
 
 // Paused by P, Escape or the pad's guide button, or by the window leaving the player's sight;
 // only a key (or a pad button) brings the game back, whatever became of the window meanwhile.
@@ -35,8 +34,12 @@ bool decideLatched = false;
 // Keys that did something else as they went down (Alt+Enter switched the screen, a key ended
 // the pause): they are not the game's until they are let go.
 bool swallowed[kKeyCodes];
-// Whether the renderer's scale has been made whole since the screen last changed.
-bool scaleChecked = false;
+// Whether the system has seen the screen since it last changed.
+bool screenSeen = false;
+// Classic SDL 1.2 shows the screen only at its own size: the desktop scales it itself, from the
+// game's own 320x240 screen.
+bool scalesItself = false;
+SDL_Surface* gameScreen = NULL;
 
 char dataFileBuffer[2 * kDesktopPathBytes];
 const char* const kCaption = "Velmorine";
@@ -72,73 +75,22 @@ void showCaption() {
   SDL_WM_SetCaption(caption, "");
 }
 
-void endSignal(int) {
-  endSignalSeen = 1;
-}
-
-// Every way of ending the program from outside stores the settings first, as the chord does.
-void catchEndSignals() {
-  struct sigaction action;
-  memset(&action, 0, sizeof action);
-  action.sa_handler = endSignal;
-  sigemptyset(&action.sa_mask);
-  action.sa_flags = SA_RESTART;
-  sigaction(SIGHUP, &action, NULL);
-  sigaction(SIGINT, &action, NULL);
-  sigaction(SIGTERM, &action, NULL);
-}
-
-// Copies a symbol's address into a function pointer without the object-to-function cast that
-// older C++ forbids.
-template <typename Function>
-bool findSymbol(void* library, const char* name, Function& function) {
-  void* symbol = dlsym(library, name);
-  if (symbol == NULL) return false;
-  memcpy(&function, &symbol, sizeof function);
-  return true;
-}
-
-// sdl12-compat shows the 320x240 screen through an SDL 2 renderer that stretches it over the
-// whole display (4.5 times on 1080 lines: uneven pixels). It hands out its SDL 2 window, so the
-// renderer can be told to keep to whole factors, centred between black borders; the window may
-// then take any size the player drags it to. Classic SDL 1.2 has no such window and shows full
-// screen in a video mode of its own; nothing to do there.
-void keepScaleWhole() {
-  scaleChecked = true;
-  typedef void* (*GetWindow)();
-  typedef void* (*GetRenderer)(void*);
-  typedef int (*SetIntegerScale)(void*, int);
-  typedef void (*SetResizable)(void*, int);
-  typedef void (*SetMinimumSize)(void*, int, int);
-  GetWindow getWindow = NULL;
-  GetRenderer getRenderer = NULL;
-  SetIntegerScale setIntegerScale = NULL;
-  SetResizable setResizable = NULL;
-  SetMinimumSize setMinimumSize = NULL;
-  if (!findSymbol(RTLD_DEFAULT, "SDL12COMPAT_GetWindow", getWindow)) return;
-  void* sdl2 = dlopen("libSDL2-2.0.so.0", RTLD_LAZY | RTLD_NOLOAD);
-  if (sdl2 == NULL) return;
-  void* window = getWindow();
-  if (window != NULL && findSymbol(sdl2, "SDL_GetRenderer", getRenderer) &&
-      findSymbol(sdl2, "SDL_RenderSetIntegerScale", setIntegerScale)) {
-    void* renderer = getRenderer(window);
-    if (renderer != NULL) setIntegerScale(renderer, 1);
-  }
-  if (window != NULL && findSymbol(sdl2, "SDL_SetWindowResizable", setResizable) &&
-      findSymbol(sdl2, "SDL_SetWindowMinimumSize", setMinimumSize)) {
-    setMinimumSize(window, 320, 240);
-    setResizable(window, 1);
-  }
-  dlclose(sdl2);
+// The screen the game draws on: with classic SDL its own 320x240 surface.
+SDL_Surface* desktopGameScreen() {
+  return scalesItself ? gameScreen : SDL_GetVideoSurface();
 }
 
 void toggleFullScreen() {
-  SDL_Surface* screen = SDL_GetVideoSurface();
-  if (screen == NULL) return;
-  SDL_WM_ToggleFullScreen(screen);
-  scaleChecked = false;
+  if (scalesItself) {
+    toggleScaledFullScreen();
+  } else {
+    SDL_Surface* screen = SDL_GetVideoSurface();
+    if (screen == NULL) return;
+    SDL_WM_ToggleFullScreen(screen);
+  }
+  screenSeen = false;
   // The panel is shown again on the new screen.
-  if (paused) showPausePanel(screen);
+  if (paused) showPausePanel(desktopGameScreen());
 }
 
 void swallow(SDLKey key) {
@@ -224,7 +176,7 @@ bool takeEvents() {
     handleEvent(event);
     any = true;
   }
-  if (endSignalSeen) quitRequested = true;
+  if (endRequested) quitRequested = true;
   return any;
 }
 
@@ -238,13 +190,13 @@ void desktopPump() {
   // No frame passes while paused: the pace finds the frame long over and does not make it up,
   // so the game's own count of time never sees the pause. Sound holds still too. The frame
   // on the screen is the one that was shown; the panel goes over a dimmed copy of it.
-  SDL_Surface* screen = SDL_GetVideoSurface();
+  SDL_Surface* screen = desktopGameScreen();
   SDL_PauseAudio(1);
   showPausePanel(screen);
   while (paused && !quitRequested) {
     SDL_Delay(kPausePollMs);
     // A window shown again, uncovered or resized is drawn again.
-    if (takeEvents() && paused) SDL_Flip(screen);
+    if (takeEvents() && paused) showDesktopScreen(screen);
   }
   hidePausePanel(screen);
   SDL_PauseAudio(0);
@@ -308,7 +260,8 @@ int desktopDecideKey() {
 }
 
 void desktopFramePresented() {
-  if (!scaleChecked) keepScaleWhole();
+  if (!screenSeen) desktopScreenShown();
+  screenSeen = true;
 }
 
 int desktopCommandLine(int argc, char** argv) {
@@ -327,40 +280,33 @@ const char* desktopDataFile(const char* name) {
 }
 
 // The window's size is chosen here, once SDL can say how large the desktop is: the player's
-// --scale, else the player's own sdl12-compat setting, else the largest whole factor up to 3
-// that fits.
+// --scale, else the largest whole factor up to 3 that fits.
 uint32_t desktopPrepareScreen(int) {
-  char scale[16];
-  if (desktopOptions.scale > 0) {
-    snprintf(scale, sizeof scale, "%d", desktopOptions.scale);
-    setenv("SDL12COMPAT_WINDOW_SCALING", scale, 1);
-  } else if (getenv("SDL12COMPAT_WINDOW_SCALING") == NULL) {
-    const SDL_VideoInfo* info = SDL_GetVideoInfo();
-    const int fit = info != NULL && info->current_w > 0 && info->current_h > 0
-                        ? fittingWindowScale(info->current_w, info->current_h)
-                        : 3;
-    snprintf(scale, sizeof scale, "%d", fit);
-    setenv("SDL12COMPAT_WINDOW_SCALING", scale, 1);
-  }
+  if (!scalesItself) prepareSdlScaling(desktopOptions.scale);
   return desktopOptions.fullScreen ? SDL_FULLSCREEN : 0;
 }
 
-// A game started from the desktop's menu has no terminal: the reason it ends goes to a message
-// box too, where SDL 2 (under sdl12-compat) can show one. Classic SDL 1.2 has none, and a dummy
-// video driver (a test, a headless run) has no screen to show it on.
-void desktopTellPlayer(const char* message) {
-  const char* driver = getenv("SDL_VIDEODRIVER");
-  if (driver != NULL && strcmp(driver, "dummy") == 0) return;
-  typedef int (*ShowMessageBox)(Uint32, const char*, const char*, void*);
-  const Uint32 kErrorBox = 0x10;
-  ShowMessageBox show = NULL;
-  void* sdl2 = dlopen("libSDL2-2.0.so.0", RTLD_LAZY | RTLD_NOLOAD);
-  if (sdl2 == NULL) return;
-  if (findSymbol(sdl2, "SDL_ShowSimpleMessageBox", show)) show(kErrorBox, kCaption, message, NULL);
-  dlclose(sdl2);
+SDL_Surface* desktopOpenScreen(uint32_t flags) {
+  gameScreen = openScaledScreen(desktopOptions.scale, (flags & SDL_FULLSCREEN) != 0 ? 1 : 0);
+  return gameScreen;
+}
+
+// sdl12-compat calls itself 1.2.50 and later; classic SDL 1.2 ended at 1.2.15.
+bool sdlIsClassic() {
+  const SDL_version* v = SDL_Linked_Version();
+  return v != NULL && v->major == 1 && v->minor == 2 && v->patch < 50;
 }
 
 }  // namespace
+
+void showDesktopScreen(SDL_Surface* screen) {
+  if (screen == NULL) return;
+  if (scalesItself) {
+    showScaledScreen(screen);
+  } else {
+    SDL_Flip(screen);
+  }
+}
 
 int desktopPaused() {
   return paused ? 1 : 0;
@@ -375,12 +321,8 @@ int desktopMuted() {
 void enterGameDirectory(const char*) {}
 
 void useNativePlatform() {
-  // A 320x240 screen is tiny on a desktop monitor: sdl12-compat scales the window by a whole
-  // factor with crisp pixels, while the game still sees its 320x240 8-bit screen. A player's
-  // own setting wins.
-  setenv("SDL12COMPAT_SCALE_METHOD", "nearest", 0);
-  setenv("SDL12COMPAT_USE_GAME_CONTROLLERS", "1", 0);
-  catchEndSignals();
+  startDesktopSystem();
+  catchEndRequests(&endRequested);
   useDefaultKeys();
   platform.pumpEvents = desktopPump;
   platform.rawButton = desktopButton;
@@ -388,8 +330,13 @@ void useNativePlatform() {
   platform.readCommandLine = desktopCommandLine;
   platform.prepareScreen = desktopPrepareScreen;
   platform.dataFile = desktopDataFile;
-  platform.tellPlayer = desktopTellPlayer;
+  platform.tellPlayer = tellDesktopPlayer;
   platform.windowIcon = "image/icon.bmp";
   platform.decideKey = desktopDecideKey;
   platform.soundMuted = desktopMuted;
+  scalesItself = sdlIsClassic();
+  if (scalesItself) {
+    platform.openScreen = desktopOpenScreen;
+    platform.showScreen = showScaledScreen;
+  }
 }

@@ -3,9 +3,12 @@
 #pragma once
 
 #include <SDL.h>
+#include <signal.h>
 
 const int kDesktopPathBytes = 4096;
 const int kMaxWindowScale = 8;
+const int kScreenWidthPixels = 320;
+const int kScreenHeightPixels = 240;
 
 struct DesktopOptions {
   int fullScreen;                      // 1 full screen, 0 a window
@@ -23,6 +26,8 @@ extern DesktopOptions desktopOptions;
 // 0 after the help or the version, 2 for an option it does not know or a bad value.
 // "--replay FILE" is the game's own option and stays in argv for it.
 int readDesktopOptions(int argc, char** argv, DesktopOptions& options);
+// Copies a path that fits kDesktopPathBytes; an empty or too long one is refused (-1).
+int copyDesktopPath(char* to, const char* from);
 
 // Settles where the game reads and writes, and changes into the save directory. Started inside
 // a game directory (the game's own "image/color.bmp" beside a "save" folder, like the build's or
@@ -50,6 +55,8 @@ int desktopMuted();
 void showPausePanel(SDL_Surface* screen);
 // Puts the kept frame back on the screen as it was, without showing it.
 void hidePausePanel(SDL_Surface* screen);
+// Shows the game's screen as it stands: SDL_Flip, or with classic SDL its scaled copy.
+void showDesktopScreen(SDL_Surface* screen);
 
 // Which key stands for which of the handheld's raw buttons (0-18); a key may stand for one.
 struct KeyBinding {
@@ -73,3 +80,26 @@ int readKeyFile(const char* path);
 int keyFilePath(char* out, int bytes);
 // 1 for the keys the desktop keeps for itself (Escape, P, M, F11): no button may take them.
 int desktopOwnKey(int key);
+
+// The whole-factor window of classic SDL 1.2 (scaled_screen.cpp). openScaledScreen opens the
+// window (scale 0: the largest of 1, 2 and 3 that fits the desktop; full screen: a borderless
+// window over the whole desktop) and returns the 320x240 8-bit screen the game draws on.
+SDL_Surface* openScaledScreen(int scale, int fullScreen);
+void showScaledScreen(SDL_Surface* screen);
+void toggleScaledFullScreen();
+
+// What each desktop system does its own way (posix.cpp, windows.cpp).
+// The default save folder, as the help names it.
+extern const char* const kDefaultSaveFolderHelp;
+// Before anything else: the system's own settings for SDL.
+void startDesktopSystem();
+// Sets *requested when the system asks the program to end (a signal, Ctrl+C, a closed console,
+// logging off); the game then ends as the quit chord ends it.
+void catchEndRequests(volatile sig_atomic_t* requested);
+// For an SDL that scales the window itself (sdl12-compat): the window's scale before it opens.
+void prepareSdlScaling(int scale);
+// Shows a message that ends the program in a window of its own, where the system has one.
+void tellDesktopPlayer(const char* message);
+// Once the first frame of a new screen is shown: an SDL that scales the window itself is kept
+// to whole factors; a system may look at the window.
+void desktopScreenShown();

@@ -142,7 +142,7 @@ void showPausePanel(SDL_Surface* screen) {
   drawText(screen, screen->w / 2, y + 44, "ESC OR Q: QUIT", 1, ink);
   drawText(screen, screen->w / 2, y + 56, "M: SOUND ON OR OFF", 1, ink);
   SDL_UnlockSurface(screen);
-  SDL_Flip(screen);
+  showDesktopScreen(screen);
 }
 
 void hidePausePanel(SDL_Surface* screen) {

@@ -1,0 +1,296 @@
+// A desktop on a POSIX system: its folders (the XDG data folder, the program's own, the one an
+// installed game keeps its data in), its signals, and sdl12-compat's window.
+#include <dlfcn.h>
+#include <errno.h>
+#include <limits.h>
+#include <pwd.h>
+#include <signal.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/desktop/desktop.h"
+
+// Where an installed game keeps its data: relative to the program's folder (so an installed
+// tree can move as a whole), and the path the build was configured with.
+#ifndef VELMORINE_DATA_FROM_PROGRAM
+#define VELMORINE_DATA_FROM_PROGRAM "../share/games/velmorine"
+#endif
+#ifndef VELMORINE_DATA_DIR
+#define VELMORINE_DATA_DIR "/usr/share/games/velmorine"
+#endif
+
+const char* const kDefaultSaveFolderHelp = "$XDG_DATA_HOME/velmorine, or ~/.local/share/velmorine";
+
+namespace {
+
+// The file every game directory has; its absence means there is no game data there.
+const char* const kPaletteFile = "image/color.bmp";
+
+volatile sig_atomic_t* endRequest = NULL;
+
+bool isDirectory(const char* path) {
+  struct stat st;
+  return stat(path, &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool holdsGameData(const char* dir) {
+  char path[kDesktopPathBytes + 32];
+  const int n = snprintf(path, sizeof path, "%s/%s", dir, kPaletteFile);
+  if (n < 0 || n >= static_cast<int>(sizeof path)) return false;
+  struct stat st;
+  return stat(path, &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// Makes `dir` and any missing parents; new folders are the player's alone.
+int makeDirectories(const char* dir) {
+  char path[kDesktopPathBytes];
+  if (copyDesktopPath(path, dir) != 0) return -1;
+  for (char* p = path + 1; *p != '\0'; ++p) {
+    if (*p != '/') continue;
+    *p = '\0';
+    if (mkdir(path, 0700) != 0 && errno != EEXIST) return -1;
+    *p = '/';
+  }
+  if (mkdir(path, 0700) != 0 && errno != EEXIST) return -1;
+  return isDirectory(path) ? 0 : -1;
+}
+
+// The folder the running program lives in, or an empty string.
+void programFolder(const char* programPath, char* folder) {
+  folder[0] = '\0';
+  char path[kDesktopPathBytes];
+  const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
+  if (n > 0) {
+    path[n] = '\0';
+  } else if (programPath == NULL || strchr(programPath, '/') == NULL ||
+             realpath(programPath, path) == NULL) {
+    return;
+  }
+  char* slash = strrchr(path, '/');
+  if (slash == NULL) return;
+  *slash = '\0';
+  strcpy(folder, path[0] != '\0' ? path : "/");
+}
+
+// The places findDataDir looks, in order, for the message that says none held the game's data.
+struct DataPlaces {
+  char fromProgram[2 * kDesktopPathBytes];
+  char programFolder[kDesktopPathBytes];
+};
+
+int findDataDir(const char* programPath, char* dataDir, DataPlaces& places) {
+  programFolder(programPath, places.programFolder);
+  places.fromProgram[0] = '\0';
+  if (places.programFolder[0] != '\0') {
+    snprintf(places.fromProgram, sizeof places.fromProgram, "%s/%s", places.programFolder,
+             VELMORINE_DATA_FROM_PROGRAM);
+    if (holdsGameData(places.fromProgram) && realpath(places.fromProgram, dataDir) != NULL) {
+      return 0;
+    }
+    if (holdsGameData(places.programFolder) &&
+        copyDesktopPath(dataDir, places.programFolder) == 0) {
+      return 0;
+    }
+  }
+  if (holdsGameData(VELMORINE_DATA_DIR) && realpath(VELMORINE_DATA_DIR, dataDir) != NULL) return 0;
+  return -1;
+}
+
+void reportNoGameData(const DataPlaces& places) {
+  fprintf(stderr, "velmorine: cannot find the game's pictures and sounds (%s) in this folder",
+          kPaletteFile);
+  if (places.programFolder[0] != '\0') {
+    fprintf(stderr, ", %s, %s", places.fromProgram, places.programFolder);
+  }
+  fprintf(stderr, " or %s; name their folder with --data-dir\n", VELMORINE_DATA_DIR);
+}
+
+enum SaveDirFound { kSaveDirFound, kNoHome, kSaveDirTooLong };
+
+SaveDirFound defaultSaveDir(char* saveDir) {
+  // A relative XDG_DATA_HOME is invalid and ignored, as the XDG base directory rules say.
+  const char* xdg = getenv("XDG_DATA_HOME");
+  if (xdg != NULL && xdg[0] == '/') {
+    const int n = snprintf(saveDir, kDesktopPathBytes, "%s/velmorine", xdg);
+    return n > 0 && n < kDesktopPathBytes ? kSaveDirFound : kSaveDirTooLong;
+  }
+  const char* home = getenv("HOME");
+  if (home == NULL || home[0] == '\0') {
+    const struct passwd* pw = getpwuid(getuid());
+    home = pw != NULL ? pw->pw_dir : NULL;
+  }
+  if (home == NULL || home[0] == '\0') return kNoHome;
+  const int n = snprintf(saveDir, kDesktopPathBytes, "%s/.local/share/velmorine", home);
+  return n > 0 && n < kDesktopPathBytes ? kSaveDirFound : kSaveDirTooLong;
+}
+
+void endSignal(int) {
+  if (endRequest != NULL) *endRequest = 1;
+}
+
+// Copies a symbol's address into a function pointer without the object-to-function cast that
+// older C++ forbids.
+template <typename Function>
+bool findSymbol(void* library, const char* name, Function& function) {
+  void* symbol = dlsym(library, name);
+  if (symbol == NULL) return false;
+  memcpy(&function, &symbol, sizeof function);
+  return true;
+}
+
+}  // namespace
+
+int settleDesktopFolders(DesktopOptions& options, const char* programPath) {
+  // Inside a game directory (the game's own pictures beside a save folder, as the build's and the
+  // handheld's are) everything stays where it is, as it always has. Any folder that merely has
+  // an image/ and a save/ folder is not one.
+  const bool insideGameDir = holdsGameData(".") && isDirectory("save");
+
+  char dataDir[kDesktopPathBytes];
+  dataDir[0] = '\0';
+  if (options.dataDir[0] != '\0') {
+    if (!holdsGameData(options.dataDir) || realpath(options.dataDir, dataDir) == NULL) {
+      fprintf(stderr, "velmorine: no game data in %s (%s is missing)\n", options.dataDir,
+              kPaletteFile);
+      return 1;
+    }
+  } else if (!insideGameDir) {
+    DataPlaces places;
+    if (findDataDir(programPath, dataDir, places) != 0) {
+      reportNoGameData(places);
+      return 1;
+    }
+  }
+  strcpy(options.dataDir, dataDir);
+
+  if (options.saveDir[0] == '\0' && !insideGameDir) {
+    const SaveDirFound found = defaultSaveDir(options.saveDir);
+    if (found == kNoHome) {
+      fputs("velmorine: no home folder to keep the saves in; name one with --save-dir\n", stderr);
+      return 1;
+    }
+    if (found == kSaveDirTooLong) {
+      options.saveDir[0] = '\0';
+      fprintf(stderr,
+              "velmorine: the save folder's path is too long (over %d bytes); name a shorter one "
+              "with --save-dir\n",
+              kDesktopPathBytes - 1);
+      return 1;
+    }
+  }
+  if (options.saveDir[0] == '\0') return 0;
+  // The saves go elsewhere but the data stays in this game directory: name it before leaving.
+  if (options.dataDir[0] == '\0' && realpath(".", options.dataDir) == NULL) {
+    fprintf(stderr, "velmorine: cannot name this folder: %s\n", strerror(errno));
+    return 1;
+  }
+
+  const char* const folders[] = {"", "/save", "/replay", "/replay/0"};
+  for (int f = 0; f < 4; ++f) {
+    char path[kDesktopPathBytes + 16];
+    snprintf(path, sizeof path, "%s%s", options.saveDir, folders[f]);
+    if (makeDirectories(path) != 0) {
+      fprintf(stderr, "velmorine: cannot create %s: %s\n", path, strerror(errno));
+      return 1;
+    }
+  }
+  // The replay to watch was named from where the game started; one that cannot be found there
+  // is left as given, for the game to say so.
+  if (options.replayArg != NULL && realpath(*options.replayArg, options.replayFile) != NULL) {
+    *options.replayArg = options.replayFile;
+  }
+  if (chdir(options.saveDir) != 0) {
+    fprintf(stderr, "velmorine: cannot enter %s: %s\n", options.saveDir, strerror(errno));
+    return 1;
+  }
+  return 0;
+}
+
+void startDesktopSystem() {
+  // A 320x240 screen is tiny on a desktop monitor: sdl12-compat scales the window by a whole
+  // factor with crisp pixels, while the game still sees its 320x240 8-bit screen. A player's
+  // own setting wins.
+  setenv("SDL12COMPAT_SCALE_METHOD", "nearest", 0);
+  setenv("SDL12COMPAT_USE_GAME_CONTROLLERS", "1", 0);
+}
+
+// Every way of ending the program from outside stores the settings first, as the chord does.
+void catchEndRequests(volatile sig_atomic_t* requested) {
+  endRequest = requested;
+  struct sigaction action;
+  memset(&action, 0, sizeof action);
+  action.sa_handler = endSignal;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  sigaction(SIGHUP, &action, NULL);
+  sigaction(SIGINT, &action, NULL);
+  sigaction(SIGTERM, &action, NULL);
+}
+
+// sdl12-compat's window: the player's --scale, else the player's own sdl12-compat setting, else
+// the largest whole factor up to 3 that fits the desktop.
+void prepareSdlScaling(int scale) {
+  char value[16];
+  if (scale > 0) {
+    snprintf(value, sizeof value, "%d", scale);
+    setenv("SDL12COMPAT_WINDOW_SCALING", value, 1);
+  } else if (getenv("SDL12COMPAT_WINDOW_SCALING") == NULL) {
+    const SDL_VideoInfo* info = SDL_GetVideoInfo();
+    const int fit = info != NULL && info->current_w > 0 && info->current_h > 0
+                        ? fittingWindowScale(info->current_w, info->current_h)
+                        : 3;
+    snprintf(value, sizeof value, "%d", fit);
+    setenv("SDL12COMPAT_WINDOW_SCALING", value, 1);
+  }
+}
+
+// sdl12-compat shows the 320x240 screen through an SDL 2 renderer that stretches it over the
+// whole display (4.5 times on 1080 lines: uneven pixels). It hands out its SDL 2 window, so the
+// renderer can be told to keep to whole factors, centred between black borders; the window may
+// then take any size the player drags it to. Classic SDL 1.2 has no such window and shows full
+// screen in a video mode of its own; nothing to do there.
+void desktopScreenShown() {
+  typedef void* (*GetWindow)();
+  typedef void* (*GetRenderer)(void*);
+  typedef int (*SetIntegerScale)(void*, int);
+  typedef void (*SetResizable)(void*, int);
+  typedef void (*SetMinimumSize)(void*, int, int);
+  GetWindow getWindow = NULL;
+  GetRenderer getRenderer = NULL;
+  SetIntegerScale setIntegerScale = NULL;
+  SetResizable setResizable = NULL;
+  SetMinimumSize setMinimumSize = NULL;
+  if (!findSymbol(RTLD_DEFAULT, "SDL12COMPAT_GetWindow", getWindow)) return;
+  void* sdl2 = dlopen("libSDL2-2.0.so.0", RTLD_LAZY | RTLD_NOLOAD);
+  if (sdl2 == NULL) return;
+  void* window = getWindow();
+  if (window != NULL && findSymbol(sdl2, "SDL_GetRenderer", getRenderer) &&
+      findSymbol(sdl2, "SDL_RenderSetIntegerScale", setIntegerScale)) {
+    void* renderer = getRenderer(window);
+    if (renderer != NULL) setIntegerScale(renderer, 1);
+  }
+  if (window != NULL && findSymbol(sdl2, "SDL_SetWindowResizable", setResizable) &&
+      findSymbol(sdl2, "SDL_SetWindowMinimumSize", setMinimumSize)) {
+    setMinimumSize(window, 320, 240);
+    setResizable(window, 1);
+  }
+  dlclose(sdl2);
+}
+
+// A game started from the desktop's menu has no terminal: the reason it ends goes to a message
+// box too, where SDL 2 (under sdl12-compat) can show one. Classic SDL 1.2 has none, and a dummy
+// video driver (a test, a headless run) has no screen to show it on.
+void tellDesktopPlayer(const char* message) {
+  const char* driver = getenv("SDL_VIDEODRIVER");
+  if (driver != NULL && strcmp(driver, "dummy") == 0) return;
+  typedef int (*ShowMessageBox)(Uint32, const char*, const char*, void*);
+  const Uint32 kErrorBox = 0x10;
+  ShowMessageBox show = NULL;
+  void* sdl2 = dlopen("libSDL2-2.0.so.0", RTLD_LAZY | RTLD_NOLOAD);
+  if (sdl2 == NULL) return;
+  if (findSymbol(sdl2, "SDL_ShowSimpleMessageBox", show)) show(kErrorBox, "Velmorine", message, NULL);
+  dlclose(sdl2);
+}
