@@ -1,13 +1,13 @@
 // velmorine-run: the real program, headless, on virtual time, with scripted buttons, screen
 // dumps and a per-frame trace. Tests, demos and benchmarks drive the game through it.
-#include <sys/stat.h>
-
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
+#include <system_error>
 
 #include "persist/settings.h"
 #include "platform/files.h"
@@ -90,11 +90,64 @@ bool wantsDump(long frame) {
   return false;
 }
 
+void put16(std::string& out, unsigned v) {
+  out += static_cast<char>(v & 0xff);
+  out += static_cast<char>((v >> 8) & 0xff);
+}
+
+void put32(std::string& out, unsigned v) {
+  put16(out, v & 0xffff);
+  put16(out, v >> 16);
+}
+
+// The 8-bit screen as a BMP, written here rather than by SDL so that the bytes are the game's
+// alone: SDL builds differ in what they put in the palette's reserved bytes.
+bool writeDump(const char* path, SDL_Surface* screen) {
+  const SDL_Palette* palette = screen->format->palette;
+  if (screen->format->BitsPerPixel != 8 || palette == nullptr) {
+    errno = EINVAL;
+    return false;
+  }
+  const unsigned rowBytes = (static_cast<unsigned>(screen->w) + 3) / 4 * 4;
+  const unsigned pixelBytes = rowBytes * static_cast<unsigned>(screen->h);
+  const unsigned offset = 14 + 40 + 256 * 4;
+  std::string bmp = "BM";
+  put32(bmp, offset + pixelBytes);
+  put32(bmp, 0);
+  put32(bmp, offset);
+  put32(bmp, 40);
+  put32(bmp, static_cast<unsigned>(screen->w));
+  put32(bmp, static_cast<unsigned>(screen->h));  // rows bottom up
+  put16(bmp, 1);
+  put16(bmp, 8);
+  put32(bmp, 0);  // uncompressed
+  put32(bmp, pixelBytes);
+  put32(bmp, 0);
+  put32(bmp, 0);
+  put32(bmp, 256);
+  put32(bmp, 0);
+  for (int i = 0; i < 256; ++i) {
+    const SDL_Color c = i < palette->ncolors ? palette->colors[i] : SDL_Color{0, 0, 0, 0};
+    bmp += {static_cast<char>(c.b), static_cast<char>(c.g), static_cast<char>(c.r), '\0'};
+  }
+  if (SDL_MUSTLOCK(screen) && SDL_LockSurface(screen) != 0) return false;
+  for (int y = screen->h - 1; y >= 0; --y) {
+    const char* row = static_cast<const char*>(screen->pixels) + y * screen->pitch;
+    bmp.append(row, static_cast<std::size_t>(screen->w));
+    bmp.append(rowBytes - static_cast<unsigned>(screen->w), '\0');
+  }
+  if (SDL_MUSTLOCK(screen)) SDL_UnlockSurface(screen);
+  std::FILE* file = std::fopen(path, "wb");
+  if (file == nullptr) return false;
+  const bool written = std::fwrite(bmp.data(), 1, bmp.size(), file) == bmp.size();
+  return std::fclose(file) == 0 && written;
+}
+
 void dumpScreen() {
   if (options.dumpDir.empty() || drawTarget == nullptr || !wantsDump(currentFrame)) return;
   char path[4096];
   std::snprintf(path, sizeof path, "%s/frame-%06ld.bmp", options.dumpDir.c_str(), currentFrame);
-  if (SDL_SaveBMP(drawTarget, path) != 0) failOutput(path, SDL_GetError());
+  if (!writeDump(path, drawTarget)) failOutput(path, std::strerror(errno));
 }
 
 unsigned heldMask() {
@@ -129,6 +182,26 @@ int endOfFrame() {
 
 void stayHere() {}
 
+// SDL's own environment calls, which classic SDL on Windows reads its settings through too.
+// putenv keeps the string, so only literals are passed.
+void setDefaultEnvironment(const char* name, const char* assignment, bool replace) {
+  if (replace || SDL_getenv(name) == nullptr) SDL_putenv(const_cast<char*>(assignment));
+}
+
+// Makes the dump folder, or says why not: an existing folder is fine, anything else in its
+// place is not.
+bool makeDumpFolder(const std::string& path) {
+  std::error_code error;
+  std::filesystem::create_directory(path, error);
+  if (!error && std::filesystem::is_directory(path, error)) return true;
+  if (!error || error == std::errc::file_exists) {
+    error = std::make_error_code(std::errc::not_a_directory);
+  }
+  std::fprintf(stderr, "velmorine-run: cannot create folder %s: %s\n", path.c_str(),
+               error.message().c_str());
+  return false;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -146,20 +219,13 @@ int main(int argc, char** argv) {
   }
   // Classic SDL falls back to a text-mode driver without a display; the dummy drivers are
   // always wanted here. Another audio driver (disk) may be chosen from outside.
-  setenv("SDL_VIDEODRIVER", "dummy", 1);
-  setenv("SDL_AUDIODRIVER", "dummy", 0);
+  setDefaultEnvironment("SDL_VIDEODRIVER", "SDL_VIDEODRIVER=dummy", true);
+  setDefaultEnvironment("SDL_AUDIODRIVER", "SDL_AUDIODRIVER=dummy", false);
 
-  if (!options.dumpDir.empty()) {
-    struct stat info {};
-    if (mkdir(options.dumpDir.c_str(), 0777) != 0 &&
-        (errno != EEXIST || stat(options.dumpDir.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))) {
-      std::fprintf(stderr, "velmorine-run: cannot create folder %s: %s\n", options.dumpDir.c_str(),
-                   std::strerror(errno == EEXIST ? ENOTDIR : errno));
-      return 2;
-    }
-  }
+  if (!options.dumpDir.empty() && !makeDumpFolder(options.dumpDir)) return 2;
   if (!options.tracePath.empty()) {
-    traceFile = std::fopen(options.tracePath.c_str(), "w");
+    // Binary: the trace's lines end the same on every machine.
+    traceFile = std::fopen(options.tracePath.c_str(), "wb");
     if (traceFile == nullptr) {
       std::fprintf(stderr, "velmorine-run: cannot write %s: %s\n", options.tracePath.c_str(),
                    std::strerror(errno));
@@ -167,12 +233,10 @@ int main(int argc, char** argv) {
     }
   }
 
-  // Installed before SDL starts, so SDL leaves these two signals to the runner.
-  struct sigaction stop {};
-  stop.sa_handler = requestStop;
-  sigemptyset(&stop.sa_mask);
-  sigaction(SIGTERM, &stop, nullptr);
-  sigaction(SIGINT, &stop, nullptr);
+  // Installed before SDL starts, so SDL leaves these two signals to the runner. (On Windows the
+  // C library raises SIGINT for Ctrl+C in a console.)
+  std::signal(SIGTERM, requestStop);
+  std::signal(SIGINT, requestStop);
 
   platform.ticks = options.realtime ? realTicks : virtualTicks;
   platform.sleep = options.realtime ? realSleep : virtualSleep;
