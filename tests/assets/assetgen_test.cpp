@@ -72,4 +72,37 @@ TEST(AssetGenerator, FailsWhenTheDirectoryCannotBeMade) {
   EXPECT_EQ(runGenerator("'" + dir.path() + "/plain-file/game' images"), 1);
 }
 
+std::uint32_t le(const std::vector<std::uint8_t>& b, std::size_t at, int bytes) {
+  std::uint32_t v = 0;
+  for (int i = bytes - 1; i >= 0; --i) v = v << 8 | b[at + static_cast<std::size_t>(i)];
+  return v;
+}
+
+// Windows' program icon holds the very PNGs the launcher gets, one entry for each size, each
+// where its entry says.
+TEST(AssetGenerator, WindowsIconHoldsEveryLauncherIcon) {
+  GameDir dir;
+  ASSERT_EQ(runGenerator("'" + dir.path() + "/icons' icons"), 0);
+  const std::vector<std::uint8_t> ico = bytesOf(dir.path() + "/icons/velmorine.ico");
+  ASSERT_GE(ico.size(), 6u);
+  EXPECT_EQ(le(ico, 0, 2), 0u);
+  EXPECT_EQ(le(ico, 2, 2), 1u);  // an icon
+  const std::vector<int> sizes = {16, 24, 32, 48, 64, 128, 256};
+  ASSERT_EQ(le(ico, 4, 2), sizes.size());
+  for (std::size_t i = 0; i < sizes.size(); ++i) {
+    const std::size_t entry = 6 + 16 * i;
+    EXPECT_EQ(ico[entry], sizes[i] % 256) << sizes[i];  // 0 stands for 256
+    EXPECT_EQ(ico[entry + 1], sizes[i] % 256) << sizes[i];
+    EXPECT_EQ(le(ico, entry + 6, 2), 32u);
+    const std::uint32_t bytes = le(ico, entry + 8, 4);
+    const std::uint32_t offset = le(ico, entry + 12, 4);
+    ASSERT_LE(offset + bytes, ico.size());
+    const std::string side = std::to_string(sizes[i]);
+    const std::vector<std::uint8_t> png =
+        bytesOf(dir.path() + "/icons/hicolor/" + side + "x" + side + "/apps/velmorine.png");
+    EXPECT_EQ(std::vector<std::uint8_t>(ico.begin() + offset, ico.begin() + offset + bytes), png)
+        << sizes[i];
+  }
+}
+
 }  // namespace

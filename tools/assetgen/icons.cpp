@@ -232,6 +232,8 @@ void writeIcons(const fs::path& dir) {
     const std::string name = std::to_string(size) + "x" + std::to_string(size);
     writePng(dir / "hicolor" / name / "apps" / "velmorine.png", resample(art, size), size);
   }
+  // The same pictures for Windows' program icon.
+  writeBytes(dir / "velmorine.ico", icoBytes(art, iconSizes()));
 }
 
 void writeWebIcons(const fs::path& dir) {

@@ -9,7 +9,8 @@
 // The sizes of the launcher icons (square, in pixels).
 const std::vector<int>& iconSizes();
 
-// Writes hicolor/NxN/apps/velmorine.png for every size under dir.
+// Writes hicolor/NxN/apps/velmorine.png for every size under dir, and velmorine.ico, the same
+// pictures in one Windows icon.
 void writeIcons(const std::filesystem::path& dir);
 
 // The browser page's icons under dir: icon-192.png and icon-512.png, icon-maskable-512.png for
