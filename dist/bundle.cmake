@@ -25,16 +25,5 @@ if(STRIP)
   endif()
 endif()
 
-# Named one by one in a fixed order with a fixed date. (The zip still records each file's access
-# and change times, so two packs of the same folder differ in those bytes.)
-file(GLOB_RECURSE entries RELATIVE ${WORK} ${folder}/*)
-list(APPEND entries velmorine/save velmorine/replay/0)
-list(SORT entries)
-file(REMOVE ${ZIP})
-execute_process(
-  COMMAND ${CMAKE_COMMAND} -E tar cf ${ZIP} --format=zip "--mtime=2000-01-01 00:00:00 UTC" ${entries}
-  WORKING_DIRECTORY ${WORK}
-  RESULT_VARIABLE packed)
-if(NOT packed EQUAL 0)
-  message(FATAL_ERROR "Could not write ${ZIP}")
-endif()
+include(${CMAKE_CURRENT_LIST_DIR}/pack_zip.cmake)
+pack_zip(${WORK} ${ZIP} velmorine/save velmorine/replay/0)

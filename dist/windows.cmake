@@ -34,14 +34,5 @@ if(STRIP)
   endforeach()
 endif()
 
-# Named one by one in a fixed order with a fixed date.
-file(GLOB_RECURSE entries RELATIVE ${WORK} ${folder}/*)
-list(SORT entries)
-file(REMOVE ${ZIP})
-execute_process(
-  COMMAND ${CMAKE_COMMAND} -E tar cf ${ZIP} --format=zip "--mtime=2000-01-01 00:00:00 UTC" ${entries}
-  WORKING_DIRECTORY ${WORK}
-  RESULT_VARIABLE packed)
-if(NOT packed EQUAL 0)
-  message(FATAL_ERROR "Could not write ${ZIP}")
-endif()
+include(${CMAKE_CURRENT_LIST_DIR}/pack_zip.cmake)
+pack_zip(${WORK} ${ZIP})
