@@ -32,12 +32,12 @@ int copyDesktopPath(char* to, const char* from);
 // Settles where the game reads and writes, and changes into the save directory. Started inside
 // a game directory (the game's own "image/color.bmp" beside a "save" folder, like the build's or
 // the handheld's), everything stays there, relative to it. Otherwise the pictures and sounds come
-// from the data directory: --data-dir, the installed one relative to the program, the program's own
-// folder, or the one compiled in; and what the game writes goes to --save-dir or
-// $XDG_DATA_HOME/velmorine (~/.local/share/velmorine), created with its folders. On return
-// dataDir is absolute or empty, and a replay named on the command line is named by its
-// absolute path if the folder changed. Returns 0, or 1 after printing why the game cannot
-// start.
+// from the data directory: --data-dir, the installed one relative to the program, the program's
+// own folder, or the one compiled in; and what the game writes goes to --save-dir or
+// $XDG_DATA_HOME/velmorine (~/.local/share/velmorine; on Windows %APPDATA%\Velmorine), created
+// with its folders. On return dataDir is absolute or empty, and a replay named on the command
+// line is named by its absolute path if the folder changed. Returns 0, or 1 after printing why
+// the game cannot start.
 int settleDesktopFolders(DesktopOptions& options, const char* programPath);
 
 // The largest whole window scale, up to 3, whose window (with room for a title bar and a panel)

@@ -291,6 +291,7 @@ void tellDesktopPlayer(const char* message) {
   ShowMessageBox show = NULL;
   void* sdl2 = dlopen("libSDL2-2.0.so.0", RTLD_LAZY | RTLD_NOLOAD);
   if (sdl2 == NULL) return;
-  if (findSymbol(sdl2, "SDL_ShowSimpleMessageBox", show)) show(kErrorBox, "Velmorine", message, NULL);
+  if (findSymbol(sdl2, "SDL_ShowSimpleMessageBox", show))
+    show(kErrorBox, "Velmorine", message, NULL);
   dlclose(sdl2);
 }

@@ -155,12 +155,15 @@ void programFolder(char* folder) {
 }
 
 // %APPDATA%\Velmorine: the counterpart of the XDG data folder.
-bool defaultSaveDir(char* saveDir) {
+enum SaveDirFound { kSaveDirFound, kNoAppData, kSaveDirTooLong };
+
+SaveDirFound defaultSaveDir(char* saveDir) {
   wchar_t appData[kWidePathChars];
   const DWORD n = GetEnvironmentVariableW(L"APPDATA", appData, kWidePathChars);
-  if (n == 0 || n >= static_cast<DWORD>(kWidePathChars - 16)) return false;
+  if (n == 0) return kNoAppData;
+  if (n >= static_cast<DWORD>(kWidePathChars - 16)) return kSaveDirTooLong;
   wcscat(appData, L"\\Velmorine");
-  return toUtf8(appData, saveDir, kDesktopPathBytes);
+  return toUtf8(appData, saveDir, kDesktopPathBytes) ? kSaveDirFound : kSaveDirTooLong;
 }
 
 bool isAscii(const wchar_t* text) {
@@ -378,11 +381,22 @@ int settleDesktopFolders(DesktopOptions& options, const char*) {
   }
   strcpy(options.dataDir, dataDir);
 
-  if (options.saveDir[0] == '\0' && !insideGameDir && !defaultSaveDir(options.saveDir)) {
-    failStart(
-        "no application data folder (%%APPDATA%%) to keep the saves in; name one with "
-        "--save-dir");
-    return 1;
+  if (options.saveDir[0] == '\0' && !insideGameDir) {
+    const SaveDirFound found = defaultSaveDir(options.saveDir);
+    if (found == kNoAppData) {
+      failStart(
+          "no application data folder (%%APPDATA%%) to keep the saves in; name one with "
+          "--save-dir");
+      return 1;
+    }
+    if (found == kSaveDirTooLong) {
+      options.saveDir[0] = '\0';
+      failStart(
+          "the save folder's path is too long (over %d bytes); name a shorter one with "
+          "--save-dir",
+          kDesktopPathBytes - 1);
+      return 1;
+    }
   }
   if (options.saveDir[0] == '\0') {
     openLog();
