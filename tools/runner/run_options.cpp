@@ -1,15 +1,13 @@
 // Parsing of the runner's arguments and input files.
 #include "runner/run_options.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <sstream>
+
+#include "platform/files.h"
 
 namespace {
 
@@ -61,35 +59,34 @@ bool parseButtons(const std::string& text, std::uint32_t& mask) {
   }
 }
 
-// Only a regular file of sane size is read: a device or FIFO could feed the parser forever.
+// Only a regular file of sane size is read, through the game's own reader: a device or FIFO
+// could feed the parser forever.
 bool readInputFile(const std::string& path, std::string& text, std::string& error) {
-  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY);
-  if (fd < 0) {
-    error = "cannot read input file " + path + ": " + std::strerror(errno);
+  long size = 0;
+  const int file = openFileToRead(path.c_str(), &size);
+  if (file == kNotARegularFile) {
+    error = "input file " + path + " is not a regular file";
     return false;
   }
-  struct stat info {};
-  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-    close(fd);
-    error = "input file " + path + " is not a regular file";
+  if (file < 0) {
+    error = "cannot read input file " + path + ": " + std::strerror(errno);
     return false;
   }
   // The size is checked again while reading: some files do not know theirs.
   char chunk[65536];
-  bool tooLarge = info.st_size > kMaxInputBytes;
+  bool tooLarge = size > kMaxInputBytes;
   while (!tooLarge) {
-    const ssize_t got = read(fd, chunk, sizeof chunk);
-    if (got < 0 && errno == EINTR) continue;
+    const long got = readFromFile(file, chunk, sizeof chunk);
     if (got < 0) {
       error = "cannot read input file " + path + ": " + std::strerror(errno);
-      close(fd);
+      closeFile(file);
       return false;
     }
     if (got == 0) break;
     text.append(chunk, static_cast<std::size_t>(got));
     tooLarge = text.size() > static_cast<std::size_t>(kMaxInputBytes);
   }
-  close(fd);
+  closeFile(file);
   if (tooLarge) {
     error = "input file " + path + " is larger than " + std::to_string(kMaxInputBytes) + " bytes";
     return false;
