@@ -8,6 +8,7 @@
 
 #include "persist/file_words.h"
 #include "platform/files.h"
+#include "platform/line_reader.h"
 #include "platform/platform.h"
 
 int32_t SettingsBlock[kBlockWords];
@@ -40,34 +41,6 @@ const int kLinePieceBytes = 256;  // a longer line of "debug.txt" arrives as sev
 // The player should learn that settings or records were not kept; the game itself goes on.
 void reportFailedStore(const char* path, int error) {
   std::fprintf(stderr, "Couldn't write %s: %s\n", path, std::strerror(error != 0 ? error : EIO));
-}
-
-// A text file read piece by piece: each piece a line with its newline, or the first 255
-// characters of a longer one, as a line-reading call with a 256-byte buffer hands them out.
-struct LineReader {
-  int file;
-  char buffered[kLinePieceBytes];
-  long have;
-  long at;
-};
-
-bool nextLine(LineReader& r, char* line) {
-  int n = 0;
-  while (n < kLinePieceBytes - 1) {
-    if (r.at == r.have) {
-      r.have = readFromFile(r.file, r.buffered, sizeof r.buffered);
-      r.at = 0;
-      if (r.have <= 0) {
-        r.have = 0;
-        break;
-      }
-    }
-    const char c = r.buffered[r.at++];
-    line[n++] = c;
-    if (c == '\n') break;
-  }
-  line[n] = '\0';
-  return n > 0;
 }
 
 }  // namespace
@@ -120,14 +93,13 @@ int writeFileBytes(const char* path, const void* buffer, std::size_t size) {
 }
 
 int readDebugValue(const char* path, const char* key) {
+  const int file = openFileToRead(path, NULL);
+  if (file < 0) return 0;
   LineReader reader;
-  reader.file = openFileToRead(path, NULL);
-  if (reader.file < 0) return 0;
-  reader.have = 0;
-  reader.at = 0;
+  startLines(reader, file);
   char line[kLinePieceBytes];
   int value = 0;
-  while (nextLine(reader, line)) {
+  while (nextLine(reader, line, kLinePieceBytes)) {
     if (std::strstr(line, key) == NULL) continue;
     // The first line naming the key decides, even when it holds no usable value.
     const char* eq = std::strchr(line, '=');

@@ -2,7 +2,10 @@
 // shorter than a frame, Alt+Enter that is not Start, the pause and its panel, Escape that asks,
 // the mute, Enter and Space that decide, the player's own keys, and the window's scale.
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -735,6 +738,33 @@ TEST_F(DesktopTest, EachBadLineOfTheKeysFileIsNamedOnceAndChangesNothing) {
     EXPECT_EQ(buttonsOf(SDLK_u), std::vector<int>{15}) << c.line;
     EXPECT_EQ(buttonsOf(SDLK_i), std::vector<int>{14}) << c.line;
   }
+}
+
+// A FIFO in the keys file's place is no keys file: the start never waits for a writer to come.
+// (Should the reader wait, one comes after three seconds with a line that moves B.)
+TEST_F(DesktopTest, AKeysFileThatIsNoFileIsNeverWaitedOn) {
+  GameDir dir;
+  const std::string fifo = dir.file("keys.conf");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  std::atomic<bool> read{false};
+  std::atomic<bool> rescued{false};
+  std::thread writer([&] {
+    for (int i = 0; i < 300 && !read; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (read) return;
+    rescued = true;
+    const int fd = open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+    if (fd >= 0) {
+      EXPECT_EQ(write(fd, "B = k\n", 6), 6);
+      close(fd);
+    }
+  });
+  useDefaultKeys();
+  EXPECT_EQ(readKeyFile(fifo.c_str()), 0);
+  read = true;
+  writer.join();
+  EXPECT_FALSE(rescued) << "the reader waited on the FIFO";
+  EXPECT_EQ(buttonsOf(SDLK_b), std::vector<int>{13});
 }
 
 TEST(DesktopKeys, TheKeysFileLivesInThePlayersConfigFolder) {

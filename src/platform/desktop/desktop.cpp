@@ -267,10 +267,12 @@ void desktopFramePresented() {
 int desktopCommandLine(int argc, char** argv) {
   const int status = readDesktopOptions(argc, argv, desktopOptions);
   if (status >= 0) return status;
-  // The player's own keys, before the folders: the config folder is the player's wherever
-  // the game plays from. A bad line is said and left out; the game plays all the same.
+  if (settleDesktopFolders(desktopOptions, argv[0]) != 0) return 1;
+  // The player's own keys (the config folder is the player's wherever the game plays from),
+  // once the folders are settled: a window program's messages go to its log from then on. A bad
+  // line is said and left out; the game plays all the same.
   if (keyFilePath(keyFileBuffer, sizeof keyFileBuffer)) readKeyFile(keyFileBuffer);
-  return settleDesktopFolders(desktopOptions, argv[0]) == 0 ? -1 : 1;
+  return -1;
 }
 
 const char* desktopDataFile(const char* name) {

@@ -75,9 +75,6 @@ void useDefaultKeys();
 // button. Each bad line is named on stderr, once, and changes nothing. A missing file is no
 // error. Returns the number of bad lines.
 int readKeyFile(const char* path);
-// Where the player's keys are kept: $XDG_CONFIG_HOME/velmorine/keys.conf, or
-// ~/.config/velmorine/keys.conf. Returns 0 when neither can be named.
-int keyFilePath(char* out, int bytes);
 // 1 for the keys the desktop keeps for itself (Escape, P, M, F11): no button may take them.
 int desktopOwnKey(int key);
 
@@ -89,8 +86,13 @@ void showScaledScreen(SDL_Surface* screen);
 void toggleScaledFullScreen();
 
 // What each desktop system does its own way (posix.cpp, windows.cpp).
-// The default save folder, as the help names it.
+// The default save folder and the player's keys file, as the help names them.
 extern const char* const kDefaultSaveFolderHelp;
+extern const char* const kKeyFileHelp;
+// Where the player's keys are kept: $XDG_CONFIG_HOME/velmorine/keys.conf, or
+// ~/.config/velmorine/keys.conf (on Windows %APPDATA%\Velmorine\keys.conf). Returns 0 when
+// none can be named.
+int keyFilePath(char* out, int bytes);
 // Before anything else: the system's own settings for SDL.
 void startDesktopSystem();
 // Sets *requested when the system asks the program to end (a signal, Ctrl+C, a closed console,

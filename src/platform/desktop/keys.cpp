@@ -7,6 +7,8 @@
 #include <string.h>
 
 #include "platform/desktop/desktop.h"
+#include "platform/files.h"
+#include "platform/line_reader.h"
 #include "platform/platform.h"
 
 KeyBinding desktopKeys[kMaxKeyBindings];
@@ -193,19 +195,23 @@ int desktopOwnKey(int key) {
 }
 
 int readKeyFile(const char* path) {
-  FILE* f = fopen(path, "r");
-  if (f == NULL) return 0;
+  // Read as every file of the game is: a FIFO or a device in its place is no keys file (and is
+  // never waited on), and its name may be in any script.
+  const int file = openFileToRead(path, NULL);
+  if (file < 0) return 0;
+  LineReader reader;
+  startLines(reader, file);
   char line[kLineBytes];
   char why[kLineBytes];
   int number = 0;
   int bad = 0;
-  while (fgets(line, sizeof line, f) != NULL) {
+  while (nextLine(reader, line, kLineBytes)) {
     ++number;
     const size_t length = strlen(line);
     if (length == sizeof line - 1 && line[length - 1] != '\n') {
       // The rest of an overlong line is skipped with it.
       int c;
-      while ((c = fgetc(f)) != EOF && c != '\n') {
+      while ((c = nextByte(reader)) >= 0 && c != '\n') {
       }
       fprintf(stderr, "velmorine: %s:%d: line too long\n", path, number);
       ++bad;
@@ -217,19 +223,6 @@ int readKeyFile(const char* path) {
       ++bad;
     }
   }
-  fclose(f);
+  closeFile(file);
   return bad;
-}
-
-int keyFilePath(char* out, int bytes) {
-  const char* config = getenv("XDG_CONFIG_HOME");
-  int written;
-  if (config != NULL && config[0] == '/') {
-    written = snprintf(out, static_cast<size_t>(bytes), "%s/velmorine/keys.conf", config);
-  } else {
-    const char* home = getenv("HOME");
-    if (home == NULL || home[0] != '/') return 0;
-    written = snprintf(out, static_cast<size_t>(bytes), "%s/.config/velmorine/keys.conf", home);
-  }
-  return written > 0 && written < bytes ? 1 : 0;
 }

@@ -32,10 +32,10 @@ const char* const kHelp =
     "While playing: Alt+Enter or F11 switches between window and full screen; P, Escape\n"
     "or the pad's Guide button pauses, and in the pause Escape or Q quits; M turns the\n"
     "sound off and on; closing the window quits. Your own keys go in\n"
-    "$XDG_CONFIG_HOME/velmorine/keys.conf (see velmorine(6)).\n";
+    "%s.\n";
 
 void printHelp(FILE* to) {
-  fprintf(to, kHelp, kDefaultSaveFolderHelp);
+  fprintf(to, kHelp, kDefaultSaveFolderHelp, kKeyFileHelp);
 }
 
 int badCommandLine(const char* what, const char* option) {

@@ -23,6 +23,7 @@
 #endif
 
 const char* const kDefaultSaveFolderHelp = "$XDG_DATA_HOME/velmorine, or ~/.local/share/velmorine";
+const char* const kKeyFileHelp = "$XDG_CONFIG_HOME/velmorine/keys.conf (see velmorine(6))";
 
 namespace {
 
@@ -294,4 +295,17 @@ void tellDesktopPlayer(const char* message) {
   if (findSymbol(sdl2, "SDL_ShowSimpleMessageBox", show))
     show(kErrorBox, "Velmorine", message, NULL);
   dlclose(sdl2);
+}
+
+int keyFilePath(char* out, int bytes) {
+  const char* config = getenv("XDG_CONFIG_HOME");
+  int written;
+  if (config != NULL && config[0] == '/') {
+    written = snprintf(out, static_cast<size_t>(bytes), "%s/velmorine/keys.conf", config);
+  } else {
+    const char* home = getenv("HOME");
+    if (home == NULL || home[0] != '/') return 0;
+    written = snprintf(out, static_cast<size_t>(bytes), "%s/.config/velmorine/keys.conf", home);
+  }
+  return written > 0 && written < bytes ? 1 : 0;
 }

@@ -21,6 +21,7 @@
 #include "platform/desktop/desktop.h"
 
 const char* const kDefaultSaveFolderHelp = "%APPDATA%\\Velmorine";
+const char* const kKeyFileHelp = "%APPDATA%\\Velmorine\\keys.conf (see README.txt)";
 
 namespace {
 
@@ -437,4 +438,12 @@ int settleDesktopFolders(DesktopOptions& options, const char*) {
   strcpy(options.dataDir, forSdl);
   openLog();
   return 0;
+}
+
+// Beside the saves in %APPDATA%\Velmorine, where a Windows game keeps what is the player's.
+int keyFilePath(char* out, int bytes) {
+  char folder[kDesktopPathBytes];
+  if (defaultSaveDir(folder) != kSaveDirFound) return 0;
+  const int written = snprintf(out, static_cast<size_t>(bytes), "%s\\keys.conf", folder);
+  return written > 0 && written < bytes ? 1 : 0;
 }
