@@ -6,8 +6,9 @@
 # way: a second run storing over the files of the first, with the leftovers of crashed stores
 # beside them; a read-only save folder; a second copy on a save folder the first holds. Last the
 # game itself, unpacked from the zip into such a folder: its --version, and a run in a window
-# (wine on Xvfb) with its saves in the %APPDATA% of a user named in two scripts, shown at 3x and
-# quit by the quit chord; a screenshot of it is kept in build-windows/window-3x.png.
+# (wine on Xvfb) with its saves in the %APPDATA% of a user named in two scripts, shown at 3x,
+# paused and quit from the pause; a screenshot of its title is kept in
+# build-windows/window-3x.png.
 # Usage: tools/windows/check.sh    (as root on Debian 12; installs what it needs; CI runs it)
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
@@ -191,6 +192,15 @@ wine reg add 'HKCU\Software\Microsoft\Windows\CurrentVersion\Explorer\User Shell
 wineserver --wait
 saves="$WINEPREFIX/drive_c/users/$user_folder/AppData/Roaming/Velmorine"
 rm -rf "$saves"
+# The player's keys file beside the saves, with a line the game must name in its log.
+mkdir -p "$saves"
+echo "B = nosuchkey" > "$saves/keys.conf"
+# A dump of the game's window, which must be its screen at 3x, as a PNG.
+shot() {  # shot WINDOW WHAT PNG
+  xwd -silent -id "$1" -out "$work/window.xwd"
+  python3 "$here/window_shot.py" "$work/window.xwd" "$3" --scale 3 ||
+    fail "the window ($2) is not the game's screen at 3x ($3)"
+}
 # Started from a folder without the game's data, in a window on a display of its own.
 exec 8< <(Xvfb -displayfd 1 -screen 0 1280x1024x24 -nolisten tcp 2>/dev/null)
 xvfb=$!
@@ -203,17 +213,19 @@ window="$(timeout 180 xdotool search --sync --onlyvisible --name '^Velmorine$' 2
 if [[ -z "$window" ]]; then
   fail "the game showed no window"
 else
-  # The title comes after about three seconds of logo.
+  # The title comes after about three seconds of logo. Without a window manager the keys go
+  # where the pointer is.
   sleep 8
-  xwd -silent -id "$window" -out "$work/window.xwd"
-  python3 "$here/window_shot.py" "$work/window.xwd" build-windows/window-3x.png --scale 3 ||
-    fail "the window is not the game's screen at 3x (build-windows/window-3x.png)"
-  # The quit chord (Start+L+R: Return, L and R), which stores the settings as it ends the game.
-  # Without a window manager the keys go where the pointer is.
   xdotool mousemove --window "$window" 100 100
-  xdotool keydown l r Return
-  sleep 1
-  xdotool keyup l r Return
+  shot "$window" title build-windows/window-3x.png
+  # P pauses: the frame dimmed under the pause panel, shown through the same 3x present.
+  xdotool key p
+  sleep 2
+  shot "$window" paused "$work/window-paused.png"
+  cmp -s build-windows/window-3x.png "$work/window-paused.png" &&
+    fail "the pause panel did not show"
+  # Escape in the pause ends the game as the quit chord does, storing the settings.
+  xdotool key Escape
 fi
 for _ in $(seq 120); do
   [[ -f "$work/game-output.txt" ]] && break
@@ -226,8 +238,9 @@ grep -qx 'exit status 0' "$work/game-output.txt" 2>/dev/null ||
   fail "the game did not end well: $(cat "$work/game-output.txt" 2>/dev/null || echo still running)"
 [[ "$(stat -c %s "$saves/save/config" 2>/dev/null)" == 4096 ]] ||
   fail "the game stored no settings in $saves/save"
-[[ -f "$saves/velmorine.log" ]] || fail "the game wrote no velmorine.log in $saves"
-[[ ! -s "$saves/velmorine.log" ]] || fail "the game's log: $(head -3 "$saves/velmorine.log")"
+log="$(tr -d '\r' < "$saves/velmorine.log" 2>/dev/null || echo "no velmorine.log in $saves")"
+[[ "$log" == "velmorine: "*"\\Velmorine\\keys.conf:1: no key called 'nosuchkey'; B keeps its keys" ]] ||
+  fail "the game's log is not the one line about keys.conf: $(head -3 <<< "$log")"
 wineserver --kill 2>/dev/null || true
 
 echo "Windows check: $assets asset files identical to the host build's; $zip" \
