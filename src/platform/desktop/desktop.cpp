@@ -284,6 +284,7 @@ const char* desktopDataFile(const char* name) {
 // The window's size is chosen here, once SDL can say how large the desktop is: the player's
 // --scale, else the largest whole factor up to 3 that fits.
 uint32_t desktopPrepareScreen(int) {
+  saveFolderClaimed();
   if (!scalesItself) prepareSdlScaling(desktopOptions.scale);
   return desktopOptions.fullScreen ? SDL_FULLSCREEN : 0;
 }

@@ -100,6 +100,9 @@ void startDesktopSystem();
 void catchEndRequests(volatile sig_atomic_t* requested);
 // For an SDL that scales the window itself (sdl12-compat): the window's scale before it opens.
 void prepareSdlScaling(int scale);
+// Right before the screen opens, once the save folder is this copy's alone: a system that keeps
+// a log there starts it afresh.
+void saveFolderClaimed();
 // Shows a message that ends the program in a window of its own, where the system has one.
 void tellDesktopPlayer(const char* message);
 // Once the first frame of a new screen is shown: an SDL that scales the window itself is kept

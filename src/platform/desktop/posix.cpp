@@ -248,6 +248,9 @@ void prepareSdlScaling(int scale) {
   }
 }
 
+// A terminal keeps what every run said.
+void saveFolderClaimed() {}
+
 // sdl12-compat shows the 320x240 screen through an SDL 2 renderer that stretches it over the
 // whole display (4.5 times on 1080 lines: uneven pixels). It hands out its SDL 2 window, so the
 // renderer can be told to keep to whole factors, centred between black borders; the window may

@@ -41,8 +41,10 @@ WNDPROC sdlWindowProc = NULL;
 bool started = false;
 // Set once the player was shown why the game ends: one message box is enough.
 bool playerTold = false;
-// Where stderr goes once the save folder is known (absolute), and the last failure before that.
+// Where stderr goes once the save folder is known (absolute), where this run's part of it
+// starts, and the last failure before that.
 wchar_t logPath[kWidePathChars];
+long logStart = 0;
 char startFailure[1024];
 
 bool toWide(const char* utf8, wchar_t* wide, int chars) {
@@ -252,7 +254,8 @@ void useParentConsole() {
 }
 
 // The game's messages go to velmorine.log in the save folder, unless whoever started it takes
-// them in a file or a pipe of its own.
+// them in a file or a pipe of its own. It is added to until the folder is this copy's alone: a
+// second copy refused there must not wipe the log of the one playing.
 void openLog() {
   const HANDLE h = GetStdHandle(STD_ERROR_HANDLE);
   const DWORD type = h != NULL && h != INVALID_HANDLE_VALUE ? GetFileType(h) : FILE_TYPE_UNKNOWN;
@@ -261,11 +264,13 @@ void openLog() {
   toWide(kLogFile, name, 64);
   const DWORD n = GetFullPathNameW(name, kWidePathChars, logPath, NULL);
   if (n == 0 || n >= static_cast<DWORD>(kWidePathChars) ||
-      _wfreopen(logPath, L"w", stderr) == NULL) {
+      _wfreopen(logPath, L"a", stderr) == NULL) {
     logPath[0] = L'\0';
     return;
   }
   setvbuf(stderr, NULL, _IONBF, 0);
+  fseek(stderr, 0, SEEK_END);
+  logStart = ftell(stderr);
 }
 
 void showMessage(const char* text) {
@@ -290,7 +295,7 @@ void reportFailedStart() {
   size_t got = 0;
   FILE* log = _wfopen(logPath, L"rb");
   if (log != NULL) {
-    got = fread(text, 1, sizeof text - 1, log);
+    if (fseek(log, logStart, SEEK_SET) == 0) got = fread(text, 1, sizeof text - 1, log);
     fclose(log);
   }
   text[got] = '\0';
@@ -344,6 +349,23 @@ void catchEndRequests(volatile sig_atomic_t* requested) {
 
 // Classic SDL's window is scaled by the desktop itself (scaled_screen.cpp).
 void prepareSdlScaling(int) {}
+
+// What earlier runs wrote to the log goes; what this one has said so far (a bad line of
+// keys.conf) moves to the start.
+void saveFolderClaimed() {
+  if (logPath[0] == L'\0' || logStart == 0) return;
+  static char said[16384];
+  size_t kept = 0;
+  FILE* log = _wfopen(logPath, L"rb");
+  if (log != NULL) {
+    if (fseek(log, logStart, SEEK_SET) == 0) kept = fread(said, 1, sizeof said, log);
+    fclose(log);
+  }
+  if (_chsize(_fileno(stderr), 0) != 0) return;
+  fseek(stderr, 0, SEEK_SET);
+  logStart = 0;
+  if (kept > 0) fwrite(said, 1, kept, stderr);
+}
 
 void tellDesktopPlayer(const char* message) {
   const char* driver = getenv("SDL_VIDEODRIVER");
