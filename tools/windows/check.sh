@@ -7,8 +7,8 @@
 # beside them; a read-only save folder; a second copy on a save folder the first holds. Last the
 # game itself, unpacked from the zip into such a folder: its --version, and a run in a window
 # (wine on Xvfb) with its saves in the %APPDATA% of a user named in two scripts, shown at 3x,
-# paused and quit from the pause; a screenshot of its title is kept in
-# build-windows/window-3x.png.
+# paused and quit from the pause, a second copy refused meanwhile; a screenshot of its title is
+# kept in build-windows/window-3x.png.
 # Usage: tools/windows/check.sh    (as root on Debian 12; installs what it needs; CI runs it)
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
@@ -218,6 +218,11 @@ else
   sleep 8
   xdotool mousemove --window "$window" 100 100
   shot "$window" title build-windows/window-3x.png
+  # A second copy on the same saves is refused (with no message box: its video is the dummy),
+  # adding its line to the log of the one playing without wiping it.
+  second=0
+  (cd "$work" && SDL_VIDEODRIVER=dummy wine "$game" >/dev/null 2>&1) || second=$?
+  [[ $second -eq 1 ]] || fail "a second copy of the game ended with status $second, not 1"
   # P pauses: the frame dimmed under the pause panel, shown through the same 3x present.
   xdotool key p
   sleep 2
@@ -239,8 +244,14 @@ grep -qx 'exit status 0' "$work/game-output.txt" 2>/dev/null ||
 [[ "$(stat -c %s "$saves/save/config" 2>/dev/null)" == 4096 ]] ||
   fail "the game stored no settings in $saves/save"
 log="$(tr -d '\r' < "$saves/velmorine.log" 2>/dev/null || echo "no velmorine.log in $saves")"
-[[ "$log" == "velmorine: "*"\\Velmorine\\keys.conf:1: no key called 'nosuchkey'; B keeps its keys" ]] ||
-  fail "the game's log is not the one line about keys.conf: $(head -3 <<< "$log")"
+# Each copy names the bad line of keys.conf; then the second says why it ends.
+keys_line="velmorine: C:\\users\\$user_folder\\AppData\\Roaming\\Velmorine\\keys.conf:1: no key called 'nosuchkey'; B keeps its keys"
+expected_log="$keys_line
+$keys_line
+velmorine: Velmorine is already running with this save folder: only one copy can play at a time."
+[[ "$log" == "$expected_log" ]] ||
+  fail "the game's log is not the two copies' lines about keys.conf and the second's end:" \
+    "$(head -4 <<< "$log")"
 wineserver --kill 2>/dev/null || true
 
 echo "Windows check: $assets asset files identical to the host build's; $zip" \
