@@ -83,6 +83,14 @@ INSTANTIATE_TEST_SUITE_P(
                            "frame=3 scene=1 titleCursor=255\n");
              },
              "first differing frame 3, key titleCursor: x86 2, s390x 255"},
+        // A trace written in a Windows text mode: every line ends in CR LF.
+        Case{"TraceLineEnds",
+             [](const GameDir& d) {
+               d.writeText("s390x/trace.txt",
+                           "frame=1 scene=5 titleCursor=0\r\nframe=2 scene=1 titleCursor=0\r\n"
+                           "frame=3 scene=1 titleCursor=2\r\n");
+             },
+             "first differing frame 1, key titleCursor: x86 0, s390x 0\\r"},
         Case{"TraceCutShort",
              [](const GameDir& d) {
                d.writeText("s390x/trace.txt", "frame=1 scene=5 titleCursor=0\n");

@@ -26,6 +26,8 @@ trace_difference() {
       for (i = 1; i in a || i in b; ++i) {
         if (a[i] != b[i]) {
           split(a[i], ka, "="); split(b[i], kb, "="); split(a[1], frame, "=")
+          # A line end of CR LF (a text-mode file on Windows) is shown, not printed as a return.
+          gsub(/\r/, "\\r", ka[2]); gsub(/\r/, "\\r", kb[2])
           print "first differing frame " frame[2] ", key " ka[1] ": " rname " " ka[2] ", " name " " kb[2]
           done = 1
           exit
