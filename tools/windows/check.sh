@@ -221,7 +221,7 @@ else
   # A second copy on the same saves is refused (with no message box: its video is the dummy),
   # adding its line to the log of the one playing without wiping it.
   second=0
-  (cd "$work" && SDL_VIDEODRIVER=dummy wine "$game" >/dev/null 2>&1) || second=$?
+  (cd "$work" && SDL_VIDEODRIVER=dummy timeout 60 wine "$game" >/dev/null 2>&1) || second=$?
   [[ $second -eq 1 ]] || fail "a second copy of the game ended with status $second, not 1"
   # P pauses: the frame dimmed under the pause panel, shown through the same 3x present.
   xdotool key p
