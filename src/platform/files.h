@@ -47,3 +47,12 @@ void removeLeftoverStores(const char* folder);
 // Makes sure the standard input, output and error are open (on the null device where they were
 // closed), so that no file the program opens later takes their place and receives its messages.
 void keepStandardStreamsOpen();
+
+// What the systems' file work shares (files_common.cpp); the game itself has no use for these.
+// The ending of a store's temporary file: "<file>.<process>-<store>.tmp".
+extern const char kStoreTempEnding[];
+// Whether a file's name is that of a store's temporary file.
+int isStoreLeftover(const char* name);
+// Reads the first `size` bytes of a file opened by openFileToRead (`fileSize` long) and closes
+// it. Returns 0, or -1 when it is shorter than `size` or cannot be read.
+int readOpenedFileWhole(int file, long fileSize, void* buffer, size_t size);

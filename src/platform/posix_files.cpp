@@ -20,7 +20,6 @@ const int kPathBytes = 4096;
 // Tries at a temporary name of our own before giving up: a name is taken only when a crashed run
 // with the same process number left it behind.
 const int kTempNameTries = 16;
-const char* const kTempEnding = ".tmp";
 
 int saveFolderLock = -1;
 unsigned long storesMade = 0;
@@ -111,7 +110,7 @@ int writeAll(int fd, const void* buffer, size_t size) {
 int createTempFile(const char* target, char* temp) {
   for (int attempt = 0; attempt < kTempNameTries; ++attempt) {
     const int n = snprintf(temp, kPathBytes, "%s.%ld-%lu%s", target, static_cast<long>(getpid()),
-                           ++storesMade, kTempEnding);
+                           ++storesMade, kStoreTempEnding);
     if (n < 0 || n >= kPathBytes) {
       errno = ENAMETOOLONG;
       return -1;
@@ -121,25 +120,6 @@ int createTempFile(const char* target, char* temp) {
   }
   errno = EEXIST;
   return -1;
-}
-
-bool isDigit(char c) {
-  return c >= '0' && c <= '9';
-}
-
-// Whether `name` is a temporary file of a store: "<file>.<digits>-<digits>.tmp".
-bool isStoreLeftover(const char* name) {
-  const size_t length = strlen(name);
-  const size_t ending = strlen(kTempEnding);
-  if (length <= ending || strcmp(name + length - ending, kTempEnding) != 0) return false;
-  const char* p = name + length - ending;
-  const char* digitsEnd = p;
-  while (p > name && isDigit(p[-1])) --p;
-  if (p == digitsEnd || p == name || p[-1] != '-') return false;
-  --p;
-  digitsEnd = p;
-  while (p > name && isDigit(p[-1])) --p;
-  return p != digitsEnd && p - 1 > name && p[-1] == '.';
 }
 
 }  // namespace
@@ -175,21 +155,7 @@ void closeFile(int file) {
 int readWholeFile(const char* path, void* buffer, size_t size) {
   long fileSize = 0;
   const int fd = openFileToRead(path, &fileSize);
-  if (fd < 0) return -1;
-  bool ok = fileSize >= 0 && static_cast<unsigned long>(fileSize) >= size;
-  char* at = static_cast<char*>(buffer);
-  size_t left = ok ? size : 0;
-  while (left > 0) {
-    const long got = readFromFile(fd, at, left);
-    if (got <= 0) {
-      ok = false;
-      break;
-    }
-    at += got;
-    left -= static_cast<size_t>(got);
-  }
-  close(fd);
-  if (!ok) return -1;
+  if (fd < 0 || readOpenedFileWhole(fd, fileSize, buffer, size) != 0) return -1;
   syncIfWanted();
   return 0;
 }

@@ -27,7 +27,6 @@ const int kPathChars = 4096;
 // Tries at a temporary name of our own before giving up: a name is taken only when a crashed run
 // with the same process number left it behind.
 const int kTempNameTries = 16;
-const char* const kTempEnding = ".tmp";
 // One write at most this large: WriteFile counts in 32 bits.
 const DWORD kWriteChunk = 1u << 30;
 
@@ -113,7 +112,7 @@ HANDLE createTempFile(const char* path, wchar_t* temp, int* error) {
     char name[kPathChars];
     const int n =
         snprintf(name, sizeof name, "%s.%lu-%lu%s", path,
-                 static_cast<unsigned long>(GetCurrentProcessId()), ++storesMade, kTempEnding);
+                 static_cast<unsigned long>(GetCurrentProcessId()), ++storesMade, kStoreTempEnding);
     if (n < 0 || n >= kPathChars) {
       *error = ENAMETOOLONG;
       return INVALID_HANDLE_VALUE;
@@ -133,25 +132,6 @@ HANDLE createTempFile(const char* path, wchar_t* temp, int* error) {
   }
   *error = EEXIST;
   return INVALID_HANDLE_VALUE;
-}
-
-bool isDigit(char c) {
-  return c >= '0' && c <= '9';
-}
-
-// Whether `name` is a temporary file of a store: "<file>.<digits>-<digits>.tmp".
-bool isStoreLeftover(const char* name) {
-  const size_t length = strlen(name);
-  const size_t ending = strlen(kTempEnding);
-  if (length <= ending || strcmp(name + length - ending, kTempEnding) != 0) return false;
-  const char* p = name + length - ending;
-  const char* digitsEnd = p;
-  while (p > name && isDigit(p[-1])) --p;
-  if (p == digitsEnd || p == name || p[-1] != '-') return false;
-  --p;
-  digitsEnd = p;
-  while (p > name && isDigit(p[-1])) --p;
-  return p != digitsEnd && p - 1 > name && p[-1] == '.';
 }
 
 }  // namespace
@@ -203,21 +183,7 @@ void closeFile(int file) {
 int readWholeFile(const char* path, void* buffer, size_t size) {
   long fileSize = 0;
   const int fd = openFileToRead(path, &fileSize);
-  if (fd < 0) return -1;
-  bool ok = fileSize >= 0 && static_cast<unsigned long>(fileSize) >= size;
-  char* at = static_cast<char*>(buffer);
-  size_t left = ok ? size : 0;
-  while (left > 0) {
-    const long got = readFromFile(fd, at, left);
-    if (got <= 0) {
-      ok = false;
-      break;
-    }
-    at += got;
-    left -= static_cast<size_t>(got);
-  }
-  closeFile(fd);
-  return ok ? 0 : -1;
+  return fd < 0 ? -1 : readOpenedFileWhole(fd, fileSize, buffer, size);
 }
 
 int storeWholeFile(const char* path, const void* bytes, size_t size) {
@@ -275,7 +241,7 @@ int lockSaveFolder(const char* lockFile) {
 void removeLeftoverStores(const char* folder) {
   char pattern[kPathChars];
   wchar_t wide[kPathChars];
-  const int n = snprintf(pattern, sizeof pattern, "%s/*%s", folder, kTempEnding);
+  const int n = snprintf(pattern, sizeof pattern, "%s/*%s", folder, kStoreTempEnding);
   if (n < 0 || n >= kPathChars || !widePath(pattern, wide)) return;
   WIN32_FIND_DATAW found;
   const HANDLE search = FindFirstFileW(wide, &found);
