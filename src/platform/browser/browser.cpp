@@ -111,25 +111,6 @@ uint32_t webTicks() {
   return static_cast<uint32_t>(emscripten_get_now());
 }
 
-// The sleep hands the thread back to the browser (ASYNCIFY unwinds the game's stack and resumes
-// it from a timer): only then does the page show the frame, play sound and take input.
-void webSleep(uint32_t ms) {
-  const double start = emscripten_get_now();
-  if (wokeAt >= 0) busyMs = start - wokeAt;
-  emscripten_sleep(ms);
-  while (velmorine_holding() != 0) emscripten_sleep(kHoldPollMs);
-  wokeAt = emscripten_get_now();
-  sleptThisFrame = true;
-}
-
-// A browser shows a gamepad only once one of its buttons was pressed on the page, and may put it
-// in any slot, so the slots are looked at again until one answers.
-void findPad() {
-  if (pad != NULL && SDL_JoystickNumButtons(pad) > 0) return;
-  pad = NULL;
-  for (int i = 0; i < kMaxPads && pad == NULL; ++i) pad = SDL_JoystickOpen(i);
-}
-
 void takeEvents() {
   SDL_Event event;
   while (SDL_PollEvent(&event)) {
@@ -144,6 +125,38 @@ void takeEvents() {
   }
 }
 
+// No frame passes while paused: the pace finds the frame long over and does not make it up, so
+// the game's own count of time never sees the pause. The page holds the sound.
+void holdWhilePaused() {
+  if (velmorine_paused() == 0) return;
+  while (velmorine_paused() != 0) emscripten_sleep(kHoldPollMs);
+  // The key or tap that ended the pause is the page's, not a move in the game.
+  takeEvents();
+  for (int b = 0; b < kRawButtons; ++b) latched[b] = 0;
+  pageButtons = velmorine_page_buttons();
+}
+
+// The sleep hands the thread back to the browser (ASYNCIFY unwinds the game's stack and resumes
+// it from a timer): only then does the page show the frame, play sound and take input. A pause
+// asked for during the sleep holds here, before the frame it would otherwise still play.
+void webSleep(uint32_t ms) {
+  const double start = emscripten_get_now();
+  if (wokeAt >= 0) busyMs = start - wokeAt;
+  emscripten_sleep(ms);
+  while (velmorine_holding() != 0) emscripten_sleep(kHoldPollMs);
+  holdWhilePaused();
+  wokeAt = emscripten_get_now();
+  sleptThisFrame = true;
+}
+
+// A browser shows a gamepad only once one of its buttons was pressed on the page, and may put it
+// in any slot, so the slots are looked at again until one answers.
+void findPad() {
+  if (pad != NULL && SDL_JoystickNumButtons(pad) > 0) return;
+  pad = NULL;
+  for (int i = 0; i < kMaxPads && pad == NULL; ++i) pad = SDL_JoystickOpen(i);
+}
+
 // Every pending event is taken; only keys matter. The page keeps the keys that are not the
 // game's (the pause, Escape, mute) and its touch controls, and says when the game is paused.
 void webPump() {
@@ -151,14 +164,7 @@ void webPump() {
   takeEvents();
   pageButtons = velmorine_page_buttons();
   findPad();
-  if (velmorine_paused() == 0) return;
-  // No frame passes while paused: the pace finds the frame long over and does not make it up,
-  // so the game's own count of time never sees the pause. The page holds the sound.
-  while (velmorine_paused() != 0) emscripten_sleep(kHoldPollMs);
-  // The key or tap that ended the pause is the page's, not a move in the game.
-  takeEvents();
-  for (int b = 0; b < kRawButtons; ++b) latched[b] = 0;
-  pageButtons = velmorine_page_buttons();
+  holdWhilePaused();
 }
 
 bool padDirection(int b) {
