@@ -311,6 +311,16 @@ def check_pause(browser):
     frames_pass(browser, 5)
     check(not any(m for f, m in sampled_since(browser, frame)), "the key that went on reached the game")
 
+    # A pause asked for between two frames (as nearly every key arrives: while the game sleeps)
+    # holds the frame then on the screen; none follows it.
+    asked_at = browser.js("window.dispatchEvent(new KeyboardEvent('keydown', {key: 'p'}));"
+                          "return velmorine.frame")
+    frame = paused_still("P between frames")
+    check(frame == asked_at, "asked to pause on frame %d, the game went on to %d" % (asked_at, frame))
+    browser.key("x")
+    browser.wait_for("return !velmorine.paused", 5, "a key to go on")
+    frames_pass(browser, 5)
+
     browser.key("m")
     muted = browser.js("return [velmorine.muted, Module.soundState().gain, document.getElementById('mute-button').textContent]")
     check(muted == [True, 0, "Sound off"], "M did not mute, or the page does not say so: %s" % muted)
