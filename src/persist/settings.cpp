@@ -66,6 +66,8 @@ int saveWorkBlock(const char* path) {
 }
 
 int isRegularFile(const char* path) {
+  // A file the game stored may still be on its way to its name.
+  finishStores();
   const int file = openFileToRead(path, NULL);
   if (file < 0) return 0;
   closeFile(file);
@@ -75,6 +77,7 @@ int isRegularFile(const char* path) {
 // A block file is written whole, so a shorter one was cut off (a power cut mid-store on a card
 // whose rename is not atomic, or plain damage): it is treated as missing.
 int readFileBytes(const char* path, void* buffer, std::size_t size) {
+  finishStores();
   return readWholeFile(path, buffer, size);
 }
 
@@ -83,7 +86,10 @@ int writeFileBytes(const char* path, const void* buffer, std::size_t size) {
     reportFailedStore(path, ENAMETOOLONG);
     return -1;
   }
-  const int error = storeWholeFile(path, buffer, size);
+  // A machine that finishes stores later reports a late failure itself, in the same words.
+  const int error = platform.storeFile != NULL
+                        ? platform.storeFile(path, buffer, size, reportFailedStore)
+                        : storeWholeFile(path, buffer, size);
   if (error != 0) {
     reportFailedStore(path, error);
     return -1;

@@ -25,14 +25,18 @@ void stayHere() {}
 
 }  // namespace
 
-Platform platform = {sdlTicks, sdlSleep, pumpOneEvent, noButton, NULL, NULL, stayHere,
-                     NULL,     NULL,     NULL,         NULL,     NULL, NULL, NULL,
+Platform platform = {sdlTicks, sdlSleep, pumpOneEvent, noButton, NULL, NULL, stayHere, NULL,
+                     NULL,     NULL,     NULL,         NULL,     NULL, NULL, NULL,     NULL,
                      NULL,     NULL,     NULL,         NULL,     0,    NULL, 0};
 
 SDL_Joystick* openedJoystick = NULL;
 
 SDL_Joystick* joystickHandle() {
   return openedJoystick;
+}
+
+void finishStores() {
+  if (platform.finishStores != NULL) platform.finishStores();
 }
 
 const char* dataPath(const char* name) {

@@ -47,6 +47,13 @@ struct Platform {
   // After a file was stored whole: lets the machine keep it where it keeps files (a browser
   // copies it to its own storage).
   void (*fileStored)(const char* path);
+  // Takes a store of a whole file to finish later, on a thread of the machine's own, so that no
+  // frame waits for the disk (storeInBackground: stores finish in the order taken; a failure
+  // goes to `failed`). NULL: the game stores at once, as a machine with fileStored must.
+  int (*storeFile)(const char* path, const void* bytes, size_t size,
+                   void (*failed)(const char* path, int error));
+  // Returns once every store storeFile took is finished; set with storeFile.
+  void (*finishStores)();
   // Shows a message that ends the program where the player sees it (a window of its own) as well
   // as on stderr, which a game started from a menu does not show. NULL: stderr is enough.
   void (*tellPlayer)(const char* message);
@@ -76,6 +83,10 @@ extern Platform platform;
 
 // The platform this build runs on by itself (desktop or handheld); installed by main().
 void useNativePlatform();
+
+// Waits for the stores the machine is still finishing (Platform::storeFile), if any: before a
+// file the game stored is read back, and before the program ends.
+void finishStores();
 
 // The file to open for a picture or sound the game names: the platform's choice, or the name.
 const char* dataPath(const char* name);

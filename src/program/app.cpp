@@ -107,6 +107,8 @@ void shutDown() {
   stopAllSe();
   closeSound();
   saveSettings(kSettingsFile);
+  // Nothing the game stored may be lost to the program's end or to the menu started after it.
+  finishStores();
   closeInput();
   SDL_Quit();
   drawTarget = NULL;

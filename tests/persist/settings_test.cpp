@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <filesystem>
@@ -16,6 +17,7 @@
 
 #include "platform/files.h"
 #include "platform/platform.h"
+#include "platform/store_worker.h"
 #include "support/game_dir.h"
 
 namespace fs = std::filesystem;
@@ -406,6 +408,76 @@ struct DebugCase {
   const char* text;
   int value;
 };
+
+// A desktop's stores, finished by a thread of its own so that no frame waits for the disk.
+class StoreThread : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    platform.storeFile = storeInBackground;
+    platform.finishStores = finishBackgroundStores;
+  }
+  void TearDown() override {
+    finishBackgroundStores();
+    platform.storeFile = nullptr;
+    platform.finishStores = nullptr;
+  }
+};
+
+// The game reads back what it just stored (a replay watched right after its game) and finds it,
+// never the file before; many stores to one name in a row leave the last one.
+TEST_F(StoreThread, AFileReadBackHoldsWhatWasJustStored) {
+  GameDir dir;
+  fillPattern();
+  for (int round = 0; round < 200; ++round) {
+    SettingsBlock[0] = round;
+    ASSERT_EQ(saveSettings("save/config"), 0);
+    SettingsBlock[0] = -1;
+    ASSERT_EQ(loadSettings("save/config"), 0);
+    ASSERT_EQ(SettingsBlock[0], round) << "read before the store had finished";
+  }
+  // More stores than there are slots, without a read between: each one waits its turn.
+  for (int round = 0; round < 50; ++round) {
+    SettingsBlock[0] = round;
+    ASSERT_EQ(saveSettings("save/config"), 0);
+  }
+  finishBackgroundStores();
+  EXPECT_EQ(dir.readWords("save/config")[0], 49);
+  EXPECT_TRUE(tempFilesIn(dir.file("save")).empty());
+}
+
+// A store that fails on the thread says so in the same words as one made at once; the files
+// stored around it are kept.
+TEST_F(StoreThread, ALateFailureIsReportedInTheSameWords) {
+  GameDir dir;
+  fillPattern();
+  const std::string said = stderrOf([&] {
+    EXPECT_EQ(saveSettings("save/config"), 0);
+    EXPECT_EQ(saveSettings("nowhere/config"), 0) << "taken, to be finished later";
+    EXPECT_EQ(saveWorkBlock("save/work.sav"), 0);
+    finishBackgroundStores();
+  });
+  EXPECT_EQ(said, "Couldn't write nowhere/config: No such file or directory\n");
+  EXPECT_EQ(dir.readBytes("save/config"), blockBytes());
+  EXPECT_TRUE(dir.exists("save/work.sav"));
+  EXPECT_FALSE(dir.exists("nowhere"));
+}
+
+// A file bigger than a slot is stored at once, after every store taken before it, and its
+// failure is the caller's to report.
+TEST_F(StoreThread, AFileTooBigForASlotIsStoredAtOnceInItsTurn) {
+  GameDir dir;
+  static std::uint8_t big[256 * 1024];
+  std::memset(big, 0x5a, sizeof big);
+  for (int round = 0; round < 5; ++round) {
+    SettingsBlock[0] = round;
+    ASSERT_EQ(saveSettings("save/config"), 0);
+  }
+  ASSERT_EQ(storeInBackground("save/big", big, sizeof big, nullptr), 0);
+  // No wait: both are on disk the moment the big store returns.
+  EXPECT_EQ(std::filesystem::file_size(dir.file("save/big")), sizeof big);
+  EXPECT_EQ(dir.readWords("save/config")[0], 4);
+  EXPECT_EQ(storeInBackground("nowhere/big", big, sizeof big, nullptr), ENOENT);
+}
 
 TEST(DebugFile, ValuesByLine) {
   const DebugCase cases[] = {

@@ -12,6 +12,7 @@
 #include "persist/settings.h"
 #include "platform/files.h"
 #include "platform/platform.h"
+#include "platform/store_worker.h"
 #include "program/app.h"
 #include "runner/run_options.h"
 #include "scenes/front_end.h"
@@ -245,6 +246,9 @@ int main(int argc, char** argv) {
   platform.framePresented = dumpScreen;
   platform.frameEnded = endOfFrame;
   platform.relaunchMenu = stayHere;
+  // Stores are finished as the desktop finishes them, on a thread of their own.
+  platform.storeFile = storeInBackground;
+  platform.finishStores = finishBackgroundStores;
 
   char* programArgs[] = {argv[0], nullptr};
   const int status = runProgram(1, programArgs);

@@ -9,6 +9,7 @@
 #include <string.h>
 
 #include "platform/platform.h"
+#include "platform/store_worker.h"
 
 namespace {
 
@@ -337,6 +338,10 @@ void useNativePlatform() {
   platform.windowIcon = "image/icon.bmp";
   platform.decideKey = desktopDecideKey;
   platform.soundMuted = desktopMuted;
+  // A disk busy with another program's writing would hold a store's flushes for a tenth of a
+  // second or more: the game's frames leave them to a thread.
+  platform.storeFile = storeInBackground;
+  platform.finishStores = finishBackgroundStores;
   scalesItself = sdlIsClassic();
   if (scalesItself) {
     platform.openScreen = desktopOpenScreen;
