@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "persist/settings.h"
+#include "persist/whole_files.h"
 
 namespace {
 
@@ -34,9 +34,9 @@ void wordsFromFileOrder(int32_t* words, int count) {
   if (!cpuIsLittleEndian()) reverseWordBytes(words, count);
 }
 
-int writeWordFile(const char* path, int32_t* words, int count) {
+int writeWordFile(const char* path, int32_t* words, int count, StoreFailed failed) {
   wordsToFileOrder(words, count);
-  const int result = writeFileBytes(path, words, static_cast<std::size_t>(count) * 4);
+  const int result = writeFileBytes(path, words, static_cast<std::size_t>(count) * 4, failed);
   wordsFromFileOrder(words, count);
   return result;
 }

@@ -5,9 +5,12 @@
 
 #include <stdint.h>
 
+#include "persist/whole_files.h"
+
 // Writes `count` words as the file at `path` (see writeFileBytes). The array holds the file's
 // bytes while they are written and its own words again on return.
-int writeWordFile(const char* path, int32_t* words, int count);
+// A failed store calls `failed` when given (see writeFileBytes).
+int writeWordFile(const char* path, int32_t* words, int count, StoreFailed failed = NULL);
 // Fills `count` words from the file at `path` (see readFileBytes); on -1 the words are
 // undefined.
 int readWordFile(const char* path, int32_t* words, int count);

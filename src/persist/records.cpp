@@ -8,7 +8,8 @@
 
 #include "persist/file_words.h"
 #include "persist/settings.h"
-#include "platform/files.h"
+#include "platform/files/files.h"
+#include "platform/platform.h"
 
 int32_t ReplayBuffer[kReplayWords];
 
@@ -21,6 +22,22 @@ const int kStageRecordBase = 8;  // the stages' best scores start at this word o
 const int kPositionLowWord = kReplaySpareId;
 const int kPositionHighWord = kReplayFrameWords + kReplaySpareId;
 
+// Set on the store thread when a new record's replay could not be stored; told on the game's.
+volatile int replayLost = 0;
+
+const char* const kLostReplayMessage =
+    "The new record's replay could not be stored, so the record has no replay.";
+
+// The record just earned is stored all the same, and the file left under the replay's name is
+// another game's: watched as this record's it would lie, so it goes.
+void replayStoreFailed(const char* path, int error) {
+  reportFailedStore(path, error);
+  removeStoredFile(path);
+  if (platform.fileStored != NULL) platform.fileStored(path);
+  std::fprintf(stderr, "velmorine: %s\n", kLostReplayMessage);
+  replayLost = 1;
+}
+
 bool isDiagonal(int id) {
   return id == 1 || id == 3 || id == 5 || id == 7;
 }
@@ -32,6 +49,11 @@ int readExactFile(const char* path, void* buffer, std::size_t size, char* why, i
   const int file = openFileToRead(path, &fileSize);
   if (file == kNotARegularFile) {
     std::snprintf(why, whySize, "not a regular file");
+    return -1;
+  }
+  if (file < 0 && errno == ENOENT) {
+    std::snprintf(why, whySize,
+                  "there is no such file (a record whose replay could not be stored has none)");
     return -1;
   }
   if (file < 0) {
@@ -91,7 +113,13 @@ void storeStageResult(int world, int room, int score) {
 
 void writeReplayFile(int world, int room) {
   std::snprintf(PathBuffer, sizeof PathBuffer, "replay/%d/replay_data_j%d.dat", world, room);
-  writeWordFile(PathBuffer, ReplayBuffer, kReplayWords);
+  writeWordFile(PathBuffer, ReplayBuffer, kReplayWords, replayStoreFailed);
+}
+
+void tellOfLostReplay() {
+  if (replayLost == 0) return;
+  replayLost = 0;
+  if (platform.tellPlayer != NULL) platform.tellPlayer(kLostReplayMessage);
 }
 
 void recordReplayFrame(int frame, const int32_t* held) {

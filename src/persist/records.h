@@ -22,8 +22,12 @@ extern int32_t ReplayBuffer[kReplayWords];
 // The stage of world `world`, room `room` ended with `score`: a lower score than its record
 // replaces the record and writes the replay file.
 void storeStageResult(int world, int room, int score);
-// "replay/<world>/replay_data_j<room>.dat" from the buffer.
+// "replay/<world>/replay_data_j<room>.dat" from the buffer. If it cannot be stored, the file
+// under that name (an older record's game) is removed and the player told on stderr at once.
 void writeReplayFile(int world, int room);
+// On the game's own thread, once a frame and at the end: shows the player a replay that could
+// not be stored, where the machine has a window for it (Platform::tellPlayer).
+void tellOfLostReplay();
 
 // Recording: the held ids (kReplayFrameWords of them) that game frame `frame` read, and the
 // random sequence's position as the stage started.

@@ -1,15 +1,13 @@
-// The settings block, the work block and the whole-file operations behind every save.
+// The settings block, the work block and the debug file.
 #include "persist/settings.h"
 
-#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstring>
 
 #include "persist/file_words.h"
-#include "platform/files.h"
-#include "platform/line_reader.h"
-#include "platform/platform.h"
+#include "platform/files/files.h"
+#include "platform/files/line_reader.h"
 
 int32_t SettingsBlock[kBlockWords];
 int32_t WorkBlock[kBlockWords];
@@ -38,11 +36,6 @@ namespace {
 const int32_t kDefaultButtonMap[kButtonMapSlots] = {0, 4, 2, 6, 14, 13, 15, 12, 10, 11, 8, 9};
 const int kLinePieceBytes = 256;  // a longer line of "debug.txt" arrives as several pieces
 
-// The player should learn that settings or records were not kept; the game itself goes on.
-void reportFailedStore(const char* path, int error) {
-  std::fprintf(stderr, "Couldn't write %s: %s\n", path, std::strerror(error != 0 ? error : EIO));
-}
-
 }  // namespace
 
 void clearSettings() {
@@ -63,39 +56,6 @@ int saveSettings(const char* path) {
 
 int saveWorkBlock(const char* path) {
   return writeWordFile(path, WorkBlock, kBlockWords);
-}
-
-int isRegularFile(const char* path) {
-  // A file the game stored may still be on its way to its name.
-  finishStores();
-  const int file = openFileToRead(path, NULL);
-  if (file < 0) return 0;
-  closeFile(file);
-  return 1;
-}
-
-// A block file is written whole, so a shorter one was cut off (a power cut mid-store on a card
-// whose rename is not atomic, or plain damage): it is treated as missing.
-int readFileBytes(const char* path, void* buffer, std::size_t size) {
-  finishStores();
-  return readWholeFile(path, buffer, size);
-}
-
-int writeFileBytes(const char* path, const void* buffer, std::size_t size) {
-  if (std::strlen(path) >= static_cast<std::size_t>(kPathBufferBytes)) {
-    reportFailedStore(path, ENAMETOOLONG);
-    return -1;
-  }
-  // A machine that finishes stores later reports a late failure itself, in the same words.
-  const int error = platform.storeFile != NULL
-                        ? platform.storeFile(path, buffer, size, reportFailedStore)
-                        : storeWholeFile(path, buffer, size);
-  if (error != 0) {
-    reportFailedStore(path, error);
-    return -1;
-  }
-  if (platform.fileStored != NULL) platform.fileStored(path);
-  return 0;
 }
 
 int readDebugValue(const char* path, const char* key) {

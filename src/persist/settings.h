@@ -1,14 +1,12 @@
-// The settings block kept in "save/config", the work block, and the whole-file operations
-// every file access goes through.
+// The settings block kept in "save/config", the work block, and the debug file.
 #pragma once
 
 #include <stdint.h>
 
-#include <cstddef>
+#include "persist/whole_files.h"
 
 const int kBlockWords = 1024;
 const int kBlockBytes = kBlockWords * 4;
-const int kPathBufferBytes = 1024;
 
 // Where the settings live, loaded at start and stored at stage end and shut-down.
 const char* const kSettingsFile = "save/config";
@@ -66,13 +64,5 @@ int loadSettings(const char* path);
 int saveSettings(const char* path);
 void clearWorkBlock();
 int saveWorkBlock(const char* path);
-// Stores the file whole (see storeWholeFile: the old file or the new one, never a torn one). A
-// failed write prints one line naming the file and the reason, keeps the old file and returns -1.
-int writeFileBytes(const char* path, const void* buffer, std::size_t size);
-// Fills the whole buffer or returns -1: a file shorter than the buffer is a damaged one and
-// counts as missing (the buffer may then hold part of it).
-int readFileBytes(const char* path, void* buffer, std::size_t size);
-// 1 when path names a regular file that can be opened for reading.
-int isRegularFile(const char* path);
 int readDebugValue(const char* path, const char* key);
 void initSettings();

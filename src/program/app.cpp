@@ -8,7 +8,7 @@
 
 #include "persist/records.h"
 #include "persist/settings.h"
-#include "platform/files.h"
+#include "platform/files/files.h"
 #include "platform/platform.h"
 #include "scenes/front_end.h"
 #include "shell/input.h"
@@ -109,6 +109,7 @@ void shutDown() {
   saveSettings(kSettingsFile);
   // Nothing the game stored may be lost to the program's end or to the menu started after it.
   finishStores();
+  tellOfLostReplay();
   closeInput();
   SDL_Quit();
   drawTarget = NULL;
@@ -138,16 +139,33 @@ int openScreen(uint32_t flags) {
 }
 
 int claimSaveFolder() {
-  if (lockSaveFolder(kLockFile) == kSaveFolderInUse) {
-    const char* const message =
-        "Velmorine is already running with this save folder: only one copy can play at a time.";
-    std::fprintf(stderr, "%s: %s\n", kProgramName, message);
-    if (platform.tellPlayer != NULL) platform.tellPlayer(message);
-    return -1;
+  char why[256] = "";
+  char message[512];
+  switch (lockSaveFolder(kLockFile, why, sizeof why)) {
+    case kSaveFolderInUse:
+      std::snprintf(message, sizeof message, "%s",
+                    "Velmorine is already running with this save folder: only one copy can play "
+                    "at a time.");
+      break;
+    case kSaveFolderUnusable:
+      // Unlocked, this copy could clear another's stores in flight and store its own settings
+      // over that one's records.
+      std::snprintf(message, sizeof message,
+                    "Velmorine cannot lock its save folder (%s: %s), so it does not play: another "
+                    "copy's saves could be lost.",
+                    kLockFile, why);
+      break;
+    case kSaveFolderLocked:
+      // Whatever a crashed run left behind is ours alone to clear now.
+      for (int f = 0; f < kStoreFolderCount; ++f) removeLeftoverStores(kStoreFolders[f]);
+      return 0;
+    default:
+      // A save folder that takes no files: nothing is stored there, nothing to clear.
+      return 0;
   }
-  // Whatever a crashed run left behind is ours alone to clear now.
-  for (int f = 0; f < kStoreFolderCount; ++f) removeLeftoverStores(kStoreFolders[f]);
-  return 0;
+  std::fprintf(stderr, "%s: %s\n", kProgramName, message);
+  if (platform.tellPlayer != NULL) platform.tellPlayer(message);
+  return -1;
 }
 
 int runProgram(int argc, char** argv) {

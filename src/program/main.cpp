@@ -1,5 +1,5 @@
 // Program entry: the game's directory, the native platform and its options, then the game.
-#include "platform/files.h"
+#include "platform/files/files.h"
 #include "platform/platform.h"
 #include "program/app.h"
 

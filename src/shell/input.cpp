@@ -3,9 +3,10 @@
 
 #include <SDL.h>
 
+#include "persist/records.h"
 #include "persist/settings.h"
 #include "platform/platform.h"
-#include "shell/scene_loop.h"
+#include "shell/scene_id.h"
 #include "shell/sound.h"
 
 int32_t heldNow[kButtonIds];
@@ -149,6 +150,9 @@ int cancelPressed() {
 }
 
 void paceFrame() {
+  // A replay lost on the store thread is told here, on the game's own; a window that waits for
+  // the player makes a long frame, which the pace does not make up.
+  tellOfLostReplay();
   platform.pumpEvents();
   const uint32_t now = platform.ticks();
   const int32_t elapsed = static_cast<int32_t>(now - frameMark);

@@ -3,7 +3,7 @@
 
 #include <stdint.h>
 
-#include "platform/files.h"
+#include "platform/files/files.h"
 #include "platform/platform.h"
 
 SDL_Surface* SurfaceTable[kSurfaceSlots];

@@ -135,7 +135,7 @@ TEST_P(DamagedReplayTest, IsRefusedWithItsReasonAndLeavesTheBufferEmpty) {
 INSTANTIATE_TEST_SUITE_P(
     Replays, DamagedReplayTest,
     ::testing::Values(
-        DamagedCase{"Missing", [](const GameDir&) {}, "cannot open it"},
+        DamagedCase{"Missing", [](const GameDir&) {}, "there is no such file"},
         DamagedCase{"Empty", [](const GameDir& d) { d.writeBytes("r.dat", {}); },
                     "wrong size: 0 bytes, a replay holds 144000"},
         DamagedCase{"OneWordShort",

@@ -15,9 +15,9 @@
 #include <functional>
 #include <random>
 
-#include "platform/files.h"
+#include "platform/files/files.h"
 #include "platform/platform.h"
-#include "platform/store_worker.h"
+#include "platform/files/store_worker.h"
 #include "support/game_dir.h"
 
 namespace fs = std::filesystem;

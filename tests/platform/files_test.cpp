@@ -1,9 +1,10 @@
 // The machine's file work beyond whole-file stores: the save folder's lock between processes,
 // what a crashed store leaves and who may clear it, and a closed standard stream.
-#include "platform/files.h"
+#include "platform/files/files.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -15,6 +16,12 @@
 namespace fs = std::filesystem;
 
 namespace {
+
+// The lock's answer, its reason left aside.
+int lockHere(const std::string& lockFile) {
+  char why[256];
+  return lockSaveFolder(lockFile.c_str(), why, sizeof why);
+}
 
 // Runs `child` in a forked process and returns its exit status (-1 when it did not exit).
 template <typename Child>
@@ -35,7 +42,7 @@ pid_t holdLockInChild(const std::string& lockFile, int& release) {
   if (pid == 0) {
     close(ready[0]);
     close(hold[1]);
-    const char answer = static_cast<char>('0' + lockSaveFolder(lockFile.c_str()));
+    const char answer = static_cast<char>('0' + lockHere(lockFile));
     if (write(ready[1], &answer, 1) != 1) _exit(3);
     char ignored;
     while (read(hold[0], &ignored, 1) > 0) {
@@ -61,12 +68,12 @@ TEST(SaveFolderLock, OneHolderAtATime) {
   int release = -1;
   const pid_t holder = holdLockInChild(lockFile, release);
   ASSERT_GT(holder, 0);
-  EXPECT_EQ(inChild([&] { return lockSaveFolder(lockFile.c_str()); }), kSaveFolderInUse);
-  EXPECT_EQ(inChild([&] { return lockSaveFolder(lockFile.c_str()); }), kSaveFolderInUse);
+  EXPECT_EQ(inChild([&] { return lockHere(lockFile); }), kSaveFolderInUse);
+  EXPECT_EQ(inChild([&] { return lockHere(lockFile); }), kSaveFolderInUse);
   kill(holder, SIGKILL);
   waitpid(holder, nullptr, 0);
   close(release);
-  EXPECT_EQ(inChild([&] { return lockSaveFolder(lockFile.c_str()); }), kSaveFolderLocked);
+  EXPECT_EQ(inChild([&] { return lockHere(lockFile); }), kSaveFolderLocked);
 }
 
 // The program the game starts at its end (the device menu) must not keep the folder locked, or
@@ -76,7 +83,7 @@ TEST(SaveFolderLock, AProgramStartedAfterwardsDoesNotInheritIt) {
   const std::string lockFile = dir.file("save/velmorine.lock");
   const pid_t pid = fork();
   if (pid == 0) {
-    if (lockSaveFolder(lockFile.c_str()) != kSaveFolderLocked) _exit(3);
+    if (lockHere(lockFile) != kSaveFolderLocked) _exit(3);
     execl("/bin/sleep", "sleep", "5", static_cast<char*>(nullptr));
     _exit(4);
   }
@@ -87,19 +94,45 @@ TEST(SaveFolderLock, AProgramStartedAfterwardsDoesNotInheritIt) {
     if (!replaced) usleep(10000);
   }
   EXPECT_TRUE(replaced);
-  EXPECT_EQ(inChild([&] { return lockSaveFolder(lockFile.c_str()); }), kSaveFolderLocked);
+  EXPECT_EQ(inChild([&] { return lockHere(lockFile); }), kSaveFolderLocked);
   kill(pid, SIGKILL);
   waitpid(pid, nullptr, 0);
 }
 
-TEST(SaveFolderLock, WithoutAPlaceForTheLockTheGamePlaysUnlocked) {
-  GameDir dir;
-  fs::create_directories(dir.file("save/velmorine.lock"));
-  EXPECT_EQ(inChild([&] { return lockSaveFolder(dir.file("nowhere/velmorine.lock").c_str()); }),
-            kSaveFolderUnlocked);
-  EXPECT_EQ(inChild([&] { return lockSaveFolder(dir.file("save/velmorine.lock").c_str()); }),
-            kSaveFolderUnlocked);
-  EXPECT_TRUE(fs::is_directory(dir.file("save/velmorine.lock")));
+// A folder that takes no files plays unlocked (nothing can be stored there for another copy to
+// lose); a lock file that is there but no lock (a folder, a link, a FIFO) keeps the game out, and
+// says why. Each case's lock file is left as it was.
+TEST(SaveFolderLock, WhereNoLockCanBeHad) {
+  struct Case {
+    const char* name;
+    void (*prepare)(GameDir&);
+    int answer;
+    const char* why;
+  };
+  const Case cases[] = {
+      {"no save folder", [](GameDir& d) { fs::remove_all(d.file("save")); }, kSaveFolderUnlocked,
+       ""},
+      {"a folder", [](GameDir& d) { fs::create_directories(d.file("save/velmorine.lock")); },
+       kSaveFolderUnusable, "Is a directory"},
+      {"a link",
+       [](GameDir& d) {
+         d.writeText("null-stand-in", "");
+         fs::create_symlink(d.file("null-stand-in"), d.file("save/velmorine.lock"));
+       },
+       kSaveFolderUnusable, "it is a symbolic link"},
+      {"a FIFO", [](GameDir& d) { mkfifo(d.file("save/velmorine.lock").c_str(), 0600); },
+       kSaveFolderUnusable, "it is not a regular file"},
+  };
+  for (const Case& c : cases) {
+    GameDir dir;
+    c.prepare(dir);
+    const std::string lockFile = dir.file("save/velmorine.lock");
+    const fs::file_status before = fs::symlink_status(lockFile);
+    char why[256] = "";
+    EXPECT_EQ(lockSaveFolder(lockFile.c_str(), why, sizeof why), c.answer) << c.name;
+    EXPECT_STREQ(why, c.why) << c.name;
+    EXPECT_EQ(fs::symlink_status(lockFile).type(), before.type()) << c.name;
+  }
 }
 
 // Only the names a store's temporary file takes are cleared; anything like them stays.
@@ -137,4 +170,26 @@ TEST(StandardStreams, ClosedOnesAreOpenedOnTheNullDevice) {
     return fd > 2 && fcntl(0, F_GETFD) != -1 && fcntl(2, F_GETFD) != -1 ? 0 : 1;
   });
   EXPECT_EQ(status, 0);
+}
+
+// A store is on the disk only once its folder's entry is: a folder that cannot be flushed (here
+// one that may be written but not opened) makes the store a failed one, with the reason, though
+// the new file is already under its name.
+TEST(WholeFileStore, AFolderThatCannotBeFlushedFailsTheStore) {
+  GameDir dir;
+  fs::permissions(dir.path(),
+                  fs::perms::owner_all | fs::perms::others_exec | fs::perms::group_exec);
+  fs::create_directory(dir.file("writeonly"));
+  fs::permissions(dir.file("writeonly"), fs::perms::owner_write | fs::perms::owner_exec |
+                                             fs::perms::others_write | fs::perms::others_exec |
+                                             fs::perms::group_write | fs::perms::group_exec);
+  const std::string target = dir.file("writeonly/config");
+  // Root opens any folder: the store is made as nobody.
+  const int error = inChild([&] {
+    if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) return 100;
+    return storeWholeFile(target.c_str(), "x", 1);
+  });
+  EXPECT_EQ(error, EACCES);
+  fs::permissions(dir.file("writeonly"), fs::perms::owner_all);
+  EXPECT_EQ(readTextFile(target), "x");
 }

@@ -280,6 +280,24 @@ const HostileCase kHostileCases[] = {
        EXPECT_TRUE(fs::is_symlink(d.file("save/config")));
        EXPECT_EQ(d.readWords("dotfiles/config").size(), 1024u);
      }},
+    // A store through a linked settings file makes its temporary file beside the link's target:
+    // what a crashed one left there is cleared too, and only that file's.
+    {"LeftoversBesideALinkedConfig",
+     [](const GameDir& d, auto&, std::string&) {
+       fs::create_directories(d.file("dotfiles"));
+       d.writeBytes("dotfiles/config", customSettings());
+       fs::create_symlink("../dotfiles/config", d.file("save/config"));
+       d.writeText("dotfiles/config.4242-1.tmp", "crashed");
+       d.writeText("dotfiles/notes.4242-1.tmp", "another program's");
+       d.writeText("dotfiles/config.tmp", "another program's");
+       return true;
+     },
+     "", true,
+     [](const GameDir& d) {
+       EXPECT_FALSE(d.exists("dotfiles/config.4242-1.tmp"));
+       EXPECT_TRUE(d.exists("dotfiles/notes.4242-1.tmp"));
+       EXPECT_TRUE(d.exists("dotfiles/config.tmp"));
+     }},
     {"FifosForAPictureASoundAndTheDebugFile",
      [](const GameDir& d, auto&, std::string&) {
        d.writeBytes("save/config", customSettings());
@@ -296,9 +314,9 @@ class HostileFiles : public ::testing::TestWithParam<HostileCase> {};
 
 }  // namespace
 
-// Each case: the run ends by itself with status 0, starts from the stored settings where they
-// are sound and from the defaults where they are not, leaves what it found intact, names a
-// failed store on stderr and otherwise says nothing.
+// Each case: the run ends by itself, starts from the stored settings where they are sound and
+// from the defaults where they are not, leaves what it found intact, names a failed store on
+// stderr and otherwise says nothing; its status is 0, or 3 where a store failed.
 TEST_P(HostileFiles, RunEndsKeepsWhatItFoundAndSaysWhatFailed) {
   const HostileCase& c = GetParam();
   GameDir dir;
@@ -308,7 +326,8 @@ TEST_P(HostileFiles, RunEndsKeepsWhatItFoundAndSaysWhatFailed) {
 
   const RunnerRun run = runRunner(dir.path(), {"--frames", "30", "--trace", "trace.txt"});
   ASSERT_FALSE(run.hung) << "the run did not end";
-  EXPECT_EQ(run.status, 0) << run.stderrText;
+  EXPECT_EQ(run.status, c.message.find("Couldn't write") != std::string::npos ? 3 : 0)
+      << run.stderrText;
   EXPECT_EQ(run.stderrText, c.message);
   const std::vector<TraceLine> trace = readTrace(dir.file("trace.txt"));
   ASSERT_EQ(trace.size(), 30u);
@@ -327,6 +346,48 @@ TEST_P(HostileFiles, RunEndsKeepsWhatItFoundAndSaysWhatFailed) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, HostileFiles, ::testing::ValuesIn(kHostileCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A copy that cannot take the save folder's lock, though the folder takes files, would clear
+// another running copy's store in flight and store its settings over that one's records: it
+// says why and ends with status 1, touching nothing.
+TEST(SaveFolderLock, ACopyThatCannotTakeItSaysWhyAndTouchesNothing) {
+  struct Case {
+    const char* name;
+    std::function<void(const GameDir&)> make;
+    const char* why;
+  };
+  const Case cases[] = {
+      {"a folder", [](const GameDir& d) { fs::create_directories(d.file("save/velmorine.lock")); },
+       "Is a directory"},
+      {"a link",
+       [](const GameDir& d) {
+         d.writeText("elsewhere", "");
+         fs::create_symlink(d.file("elsewhere"), d.file("save/velmorine.lock"));
+       },
+       "it is a symbolic link"},
+      {"a FIFO", [](const GameDir& d) { mkfifo(d.file("save/velmorine.lock").c_str(), 0600); },
+       "it is not a regular file"},
+  };
+  for (const Case& c : cases) {
+    GameDir dir;
+    c.make(dir);
+    dir.writeBytes("save/config", customSettings());
+    dir.writeText("save/config.4242-1.tmp", "another copy's store in flight");
+    const RunnerRun run = runRunner(dir.path(), {"--frames", "30"}, std::chrono::seconds(30));
+    ASSERT_FALSE(run.hung) << c.name;
+    EXPECT_EQ(run.status, 1) << c.name;
+    EXPECT_EQ(run.stderrText, std::string("velmorine: Velmorine cannot lock its save folder "
+                                          "(save/velmorine.lock: ") +
+                                  c.why +
+                                  "), so it does not play: another copy's saves could "
+                                  "be lost.\n")
+        << c.name;
+    EXPECT_EQ(readTextFile(dir.file("save/config.4242-1.tmp")), "another copy's store in flight")
+        << c.name;
+    EXPECT_EQ(dir.readBytes("save/config"), customSettings()) << c.name;
+    EXPECT_FALSE(dir.exists("replay/0/replay_data_j0.dat")) << c.name;
+  }
+}
 
 // SIGTERM or SIGINT end a run like the quit chord: the scene ends, shut-down stores the
 // settings, the status is 0.
@@ -493,7 +554,7 @@ TEST(RunnerOutput, AClosedStderrNeverTakesTheTrace) {
   int raw = 0;
   waitpid(child, &raw, 0);
   ASSERT_TRUE(WIFEXITED(raw));
-  EXPECT_EQ(WEXITSTATUS(raw), 0);
+  EXPECT_EQ(WEXITSTATUS(raw), 3) << "the status of a failed store";
   const std::string trace = readTextFile(dir.file("trace.txt"));
   EXPECT_EQ(lineCount(trace), 5u) << trace;
   EXPECT_EQ(trace.find("Couldn't"), std::string::npos) << trace;

@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "support/game_dir.h"
+#include "support/mount.h"
 #include "support/runner.h"
 #include "support/spawn.h"
 
@@ -360,6 +361,49 @@ TEST(Replay, LeavingTheResultScreenStoresWhatDecideWould) {
   EXPECT_FALSE(quitInPlay.replayWritten);
 }
 
+// A new record whose replay cannot be stored (the replay folder full) is kept all the same, and
+// the older record's replay goes: watched as the new record's, it would show another game. The
+// run says so and ends with the status of a failed store; watching then says there is none.
+TEST(Replay, ARecordWhoseReplayCannotBeStoredKeepsNoOtherGamesReplay) {
+  GameDir dir;
+  std::string why;
+  // Room for the old replay, not for a second one beside it.
+  const auto mount = Mount::tmpfs(dir.file("replay/0"), "size=200k", why);
+  if (mount == nullptr) GTEST_SKIP() << why;
+  fs::create_directories(dir.file("replay/0"));
+  dir.writeBytes(kReplay, std::vector<std::uint8_t>(kGameFrames * kFrameWords * 4, 0));
+  std::vector<std::int32_t> settings(1024, 0);
+  const std::int32_t buttons[] = {0, 4, 2, 6, 14, 13, 15, 12, 10, 11, 8, 9};
+  std::copy(std::begin(buttons), std::end(buttons), settings.begin());
+  settings[60] = 128;
+  settings[308] = 71;
+  dir.writeWords("save/config", settings);
+
+  // No answer at all: 0, a new record.
+  Script script = newGameFromStart();
+  press(script, 1900, {kB}, 100);
+  const RunResult run = runGame(dir.path(), {"--frames", "1950"}, scriptText(script));
+  EXPECT_EQ(run.status, 3) << run.stderrText;
+  EXPECT_NE(run.stderrText.find("Couldn't write replay/0/replay_data_j0.dat: No space left on "
+                                "device\n"),
+            std::string::npos)
+      << run.stderrText;
+  EXPECT_NE(run.stderrText.find("velmorine: The new record's replay could not be stored, so the "
+                                "record has no replay.\n"),
+            std::string::npos)
+      << run.stderrText;
+  EXPECT_EQ(dir.readWords("save/config").at(308), 0) << "the record earned is kept";
+  EXPECT_FALSE(dir.exists(kReplay)) << "the old record's replay is left as the new one's";
+  EXPECT_TRUE(fs::is_empty(dir.file("replay/0"))) << "nothing of the store is left";
+
+  const RunResult watched = runGame(dir.path(), {"--replay", kReplay, "--frames", "5"});
+  EXPECT_EQ(watched.status, 2);
+  EXPECT_NE(watched.stderrText.find("there is no such file (a record whose replay could not be "
+                                    "stored has none)"),
+            std::string::npos)
+      << watched.stderrText;
+}
+
 TEST(Replay, PlayersQuitChordAndVolumeStillWork) {
   GameDir dir;
   dir.writeWords(kReplay, handMadeReplay(0));
@@ -476,7 +520,7 @@ TEST(Replay, DamagedFilesEndBothProgramsWithStatusTwoAndTouchNothing) {
          d.writeWords("r.dat", words);
        },
        "frame 500, button 14 holds 3"},
-      {"missing", [](const GameDir&) {}, "cannot open it"},
+      {"missing", [](const GameDir&) {}, "there is no such file"},
   };
   for (const Case& c : cases) {
     for (bool runner : {true, false}) {

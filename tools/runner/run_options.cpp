@@ -7,7 +7,7 @@
 #include <cstring>
 #include <sstream>
 
-#include "platform/files.h"
+#include "platform/files/files.h"
 
 namespace {
 

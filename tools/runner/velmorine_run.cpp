@@ -10,9 +10,10 @@
 #include <system_error>
 
 #include "persist/settings.h"
-#include "platform/files.h"
+#include "persist/whole_files.h"
+#include "platform/files/files.h"
+#include "platform/files/store_worker.h"
 #include "platform/platform.h"
-#include "platform/store_worker.h"
 #include "program/app.h"
 #include "runner/run_options.h"
 #include "scenes/front_end.h"
@@ -27,7 +28,10 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: velmorine-run [--frames N] [--input FILE] [--dump DIR [--dump-frames LIST]]\n"
-    "                     [--trace FILE] [--replay FILE] [--realtime]\n";
+    "                     [--trace FILE] [--replay FILE] [--realtime]\n"
+    "exit status: 0 played and stored everything; 1 the game did not start (its save folder is\n"
+    "another copy's, or cannot be locked); 2 a bad argument, input or replay, or a trace or dump\n"
+    "not written; 3 played to the end, but a store failed (each failure is printed)\n";
 
 RunOptions options;
 long currentFrame = 1;
@@ -36,6 +40,8 @@ std::uint32_t virtualNow = 0;
 std::FILE* traceFile = nullptr;
 // Set by SIGTERM or SIGINT: the run ends after the current frame, as the quit chord would.
 volatile std::sig_atomic_t stopRequested = 0;
+// A run whose stores did not all reach the disk says so in its status (scripts read no stderr).
+constexpr int kStoreFailedStatus = 3;
 // A trace or dump that could not be written ends the run too, and makes its status 2.
 bool outputFailed = false;
 
@@ -260,5 +266,7 @@ int main(int argc, char** argv) {
     }
   }
   if (outputFailed) return 2;
+  // Every store is finished by now (the program's end waits for them).
+  if (status == 0 && anyStoreFailed() != 0) return kStoreFailedStatus;
   return status;
 }

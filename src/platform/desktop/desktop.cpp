@@ -9,7 +9,7 @@
 #include <string.h>
 
 #include "platform/platform.h"
-#include "platform/store_worker.h"
+#include "platform/files/store_worker.h"
 
 namespace {
 

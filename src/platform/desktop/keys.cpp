@@ -7,8 +7,8 @@
 #include <string.h>
 
 #include "platform/desktop/desktop.h"
-#include "platform/files.h"
-#include "platform/line_reader.h"
+#include "platform/files/files.h"
+#include "platform/files/line_reader.h"
 #include "platform/platform.h"
 
 KeyBinding desktopKeys[kMaxKeyBindings];

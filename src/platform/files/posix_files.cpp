@@ -10,7 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "platform/files.h"
+#include "platform/files/files.h"
 #include "platform/platform.h"
 
 namespace {
@@ -42,14 +42,18 @@ void folderOf(const char* path, char* folder) {
   folder[n] = '\0';
 }
 
-// Makes the rename of a finished file durable: the folder's entry is synced too.
-void syncFolderOf(const char* path) {
+// Makes the rename of a finished file durable: the folder's entry is synced too. Returns 0, or
+// the reason it may not be (the file is under its name now, but a power cut could undo that).
+int syncFolderOf(const char* path) {
   char folder[kPathBytes];
   folderOf(path, folder);
   const int fd = open(folder, O_RDONLY | O_DIRECTORY);
-  if (fd < 0) return;
-  fsync(fd);
+  if (fd < 0) return errno != 0 ? errno : EIO;
+  int error = 0;
+  if (fsync(fd) != 0) error = errno;
   close(fd);
+  // A file system that cannot flush a folder at all makes its renames durable by itself.
+  return error == EINVAL || error == EROFS ? 0 : error;
 }
 
 // The file a store at `path` replaces: `path` itself, or where a link there points (a settings
@@ -180,19 +184,32 @@ int storeWholeFile(const char* path, const void* bytes, size_t size) {
     syncIfWanted();
     return error;
   }
-  syncFolderOf(target);
+  error = syncFolderOf(target);
   syncIfWanted();
-  return 0;
+  return error;
 }
 
-int lockSaveFolder(const char* lockFile) {
+int lockSaveFolder(const char* lockFile, char* why, int whySize) {
   if (saveFolderLock >= 0) return kSaveFolderLocked;
   const int fd = open(lockFile, O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY, 0666);
-  if (fd < 0) return kSaveFolderUnlocked;
+  if (fd < 0) {
+    const int error = errno;
+    // No save folder, or one that takes no new file: the game plays, and stores nothing there
+    // for another copy to lose. A lock file that is there but cannot be opened is another matter.
+    struct stat info;
+    const bool there = lstat(lockFile, &info) == 0;
+    if (error == ENOENT || error == EROFS || (error == EACCES && !there)) {
+      return kSaveFolderUnlocked;
+    }
+    snprintf(why, static_cast<size_t>(whySize), "%s",
+             error == ELOOP ? "it is a symbolic link" : strerror(error));
+    return kSaveFolderUnusable;
+  }
   struct stat info;
   if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
     close(fd);
-    return kSaveFolderUnlocked;
+    snprintf(why, static_cast<size_t>(whySize), "it is not a regular file");
+    return kSaveFolderUnusable;
   }
   // The device menu started at the end must not inherit the lock, or the next start of the game
   // would find its folder taken.
@@ -204,23 +221,60 @@ int lockSaveFolder(const char* lockFile) {
   if (fcntl(fd, F_SETLK, &whole) != 0) {
     const int error = errno;
     close(fd);
-    return error == EACCES || error == EAGAIN ? kSaveFolderInUse : kSaveFolderUnlocked;
+    if (error == EACCES || error == EAGAIN) return kSaveFolderInUse;
+    snprintf(why, static_cast<size_t>(whySize), "%s", strerror(error));
+    return kSaveFolderUnusable;
   }
   // Kept open for the whole run: closing any descriptor of the file would drop the lock.
   saveFolderLock = fd;
   return kSaveFolderLocked;
 }
 
-void removeLeftoverStores(const char* folder) {
+namespace {
+
+// Removes from `folder` the temporary files of stores: of any file, or of `file` alone.
+void removeMatching(const char* folder, const char* file) {
   DIR* dir = opendir(folder);
   if (dir == NULL) return;
   char path[kPathBytes];
   for (struct dirent* entry = readdir(dir); entry != NULL; entry = readdir(dir)) {
-    if (!isStoreLeftover(entry->d_name)) continue;
+    const int leftover =
+        file != NULL ? isStoreLeftoverOf(entry->d_name, file) : isStoreLeftover(entry->d_name);
+    if (!leftover) continue;
     const int n = snprintf(path, sizeof path, "%s/%s", folder, entry->d_name);
     if (n > 0 && n < kPathBytes) unlink(path);
   }
   closedir(dir);
+}
+
+}  // namespace
+
+void removeLeftoverStores(const char* folder) {
+  removeMatching(folder, NULL);
+  // A store through a link makes its temporary file beside the link's target, in a folder that is
+  // not the game's (a dotfile manager's): there only that file's own leftovers go.
+  DIR* dir = opendir(folder);
+  if (dir == NULL) return;
+  char path[kPathBytes];
+  for (struct dirent* entry = readdir(dir); entry != NULL; entry = readdir(dir)) {
+    const int n = snprintf(path, sizeof path, "%s/%s", folder, entry->d_name);
+    struct stat info;
+    if (n <= 0 || n >= kPathBytes || lstat(path, &info) != 0 || !S_ISLNK(info.st_mode)) continue;
+    char target[kPathBytes];
+    if (storeTarget(path, target) != 0 || strcmp(target, path) == 0) continue;
+    char targetFolder[kPathBytes];
+    folderOf(target, targetFolder);
+    const char* slash = strrchr(target, '/');
+    removeMatching(targetFolder, slash != NULL ? slash + 1 : target);
+  }
+  closedir(dir);
+}
+
+int removeStoredFile(const char* path) {
+  int error = unlink(path) == 0 || errno == ENOENT ? 0 : errno;
+  if (error == 0) error = syncFolderOf(path);
+  syncIfWanted();
+  return error;
 }
 
 void keepStandardStreamsOpen() {

@@ -18,7 +18,7 @@
 #include <string.h>
 #include <windows.h>
 
-#include "platform/files.h"
+#include "platform/files/files.h"
 
 namespace {
 
@@ -208,21 +208,35 @@ int storeWholeFile(const char* path, const void* bytes, size_t size) {
   return error;
 }
 
-int lockSaveFolder(const char* lockFile) {
+int lockSaveFolder(const char* lockFile, char* why, int whySize) {
   if (saveFolderLock != INVALID_HANDLE_VALUE) return kSaveFolderLocked;
   wchar_t wide[kPathChars];
-  if (!widePath(lockFile, wide)) return kSaveFolderUnlocked;
+  if (!widePath(lockFile, wide)) {
+    snprintf(why, static_cast<size_t>(whySize), "%s", strerror(lastErrno()));
+    return kSaveFolderUnusable;
+  }
   // Others may open it (to find it locked); a link in its place is opened as itself, and then
   // refused. The handle is not inherited: a program the game starts must not keep the folder.
   const HANDLE file = CreateFileW(
       wide, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
       NULL, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, NULL);
-  if (file == INVALID_HANDLE_VALUE) return kSaveFolderUnlocked;
+  if (file == INVALID_HANDLE_VALUE) {
+    const int error = lastErrno();
+    // No save folder, or one that takes no new file: the game plays, and stores nothing there
+    // for another copy to lose. A lock file that is there but cannot be opened is another matter.
+    const bool there = GetFileAttributesW(wide) != INVALID_FILE_ATTRIBUTES;
+    if (error == ENOENT || error == EROFS || (error == EACCES && !there)) {
+      return kSaveFolderUnlocked;
+    }
+    snprintf(why, static_cast<size_t>(whySize), "%s", strerror(error));
+    return kSaveFolderUnusable;
+  }
   BY_HANDLE_FILE_INFORMATION info;
   if (GetFileType(file) != FILE_TYPE_DISK || !GetFileInformationByHandle(file, &info) ||
       (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0) {
     CloseHandle(file);
-    return kSaveFolderUnlocked;
+    snprintf(why, static_cast<size_t>(whySize), "it is not a regular file");
+    return kSaveFolderUnusable;
   }
   OVERLAPPED whole;
   memset(&whole, 0, sizeof whole);
@@ -230,12 +244,21 @@ int lockSaveFolder(const char* lockFile) {
                   &whole)) {
     const DWORD error = GetLastError();
     CloseHandle(file);
-    return error == ERROR_LOCK_VIOLATION || error == ERROR_IO_PENDING ? kSaveFolderInUse
-                                                                      : kSaveFolderUnlocked;
+    if (error == ERROR_LOCK_VIOLATION || error == ERROR_IO_PENDING) return kSaveFolderInUse;
+    snprintf(why, static_cast<size_t>(whySize), "%s", strerror(errnoOf(error)));
+    return kSaveFolderUnusable;
   }
   // Kept open for the whole run; Windows drops the lock when the process ends, however it ends.
   saveFolderLock = file;
   return kSaveFolderLocked;
+}
+
+int removeStoredFile(const char* path) {
+  wchar_t wide[kPathChars];
+  if (!widePath(path, wide)) return lastErrno();
+  if (DeleteFileW(wide)) return 0;
+  const int error = lastErrno();
+  return error == ENOENT ? 0 : error;
 }
 
 void removeLeftoverStores(const char* folder) {

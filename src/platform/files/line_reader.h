@@ -1,5 +1,5 @@
-// A text file read line by line through the machine's reader (platform/files.h), so that it is
-// opened as every file of the game is: a regular file only, never waiting on a FIFO or device.
+// A text file read line by line through the machine's reader (platform/files/files.h), so that it
+// is opened as every file of the game is: a regular file only, never waiting on a FIFO or device.
 #pragma once
 
 const int kLineReaderBuffer = 256;

@@ -1,11 +1,11 @@
 // The store thread. SDL's own threads, so the same code runs on a POSIX desktop and on Windows.
-#include "platform/store_worker.h"
+#include "platform/files/store_worker.h"
 
 #include <SDL.h>
 #include <SDL_thread.h>
 #include <string.h>
 
-#include "platform/files.h"
+#include "platform/files/files.h"
 
 namespace {
 

@@ -33,16 +33,23 @@ int storeWholeFile(const char* path, const void* bytes, size_t size);
 // The lock that makes a save folder one copy's alone, held until the program ends (it is not
 // handed to a program the game starts). `lockFile` names the lock file, created if need be.
 enum SaveFolderLock {
-  kSaveFolderLocked = 0,   // ours now
-  kSaveFolderInUse = 1,    // another running copy holds it
-  kSaveFolderUnlocked = 2  // no lock can be had here (no folder, a read-only one): play unlocked
+  kSaveFolderLocked = 0,    // ours now
+  kSaveFolderInUse = 1,     // another running copy holds it
+  kSaveFolderUnlocked = 2,  // the folder takes no files (missing, read-only): play, storing nothing
+  kSaveFolderUnusable = 3   // the folder takes files but the lock cannot be had; `why` says why
 };
-int lockSaveFolder(const char* lockFile);
+// `why` (whySize bytes) gets the reason when the answer is kSaveFolderUnusable.
+int lockSaveFolder(const char* lockFile, char* why, int whySize);
 
 // Removes what stores of crashed runs left in `folder` (their temporary files, by their pattern;
-// nothing else). Only the holder of the save folder's lock may call it: a running copy's
+// nothing else), and beside the file that a link in `folder` stands for, what stores through
+// that link left. Only the holder of the save folder's lock may call it: a running copy's
 // temporary files look the same.
 void removeLeftoverStores(const char* folder);
+
+// Removes a file the game stored (a link there goes, not what it points to). Returns 0, or the
+// reason (an errno value); a file already missing is no error.
+int removeStoredFile(const char* path);
 
 // Makes sure the standard input, output and error are open (on the null device where they were
 // closed), so that no file the program opens later takes their place and receives its messages.
@@ -51,8 +58,10 @@ void keepStandardStreamsOpen();
 // What the systems' file work shares (files_common.cpp); the game itself has no use for these.
 // The ending of a store's temporary file: "<file>.<process>-<store>.tmp".
 extern const char kStoreTempEnding[];
-// Whether a file's name is that of a store's temporary file.
+// Whether a file's name is that of a store's temporary file; with `file`, one of a store of
+// that file (a name in the same folder).
 int isStoreLeftover(const char* name);
+int isStoreLeftoverOf(const char* name, const char* file);
 // Reads the first `size` bytes of a file opened by openFileToRead (`fileSize` long) and closes
 // it. Returns 0, or -1 when it is shorter than `size` or cannot be read.
 int readOpenedFileWhole(int file, long fileSize, void* buffer, size_t size);

@@ -1,7 +1,7 @@
 // The file work every system does alike, around its own calls.
 #include <string.h>
 
-#include "platform/files.h"
+#include "platform/files/files.h"
 
 extern const char kStoreTempEnding[] = ".tmp";
 
@@ -25,6 +25,14 @@ int isStoreLeftover(const char* name) {
   digitsEnd = p;
   while (p > name && isDigit(p[-1])) --p;
   return p != digitsEnd && p - 1 > name && p[-1] == '.' ? 1 : 0;
+}
+
+int isStoreLeftoverOf(const char* name, const char* file) {
+  const size_t length = strlen(file);
+  return strncmp(name, file, length) == 0 && name[length] == '.' && isStoreLeftover(name) &&
+                 strchr(name + length + 1, '.') == strrchr(name, '.')
+             ? 1
+             : 0;
 }
 
 int readOpenedFileWhole(int file, long fileSize, void* buffer, size_t size) {

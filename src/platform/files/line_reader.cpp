@@ -1,8 +1,8 @@
-#include "platform/line_reader.h"
+#include "platform/files/line_reader.h"
 
 #include <stddef.h>
 
-#include "platform/files.h"
+#include "platform/files/files.h"
 
 void startLines(LineReader& reader, int file) {
   reader.file = file;
