@@ -27,7 +27,7 @@ void stayHere() {}
 
 Platform platform = {sdlTicks, sdlSleep, pumpOneEvent, noButton, NULL, NULL, stayHere, NULL,
                      NULL,     NULL,     NULL,         NULL,     NULL, NULL, NULL,     NULL,
-                     NULL,     NULL,     NULL,         NULL,     0,    NULL, 0};
+                     NULL,     NULL,     NULL,         NULL,     NULL, 0,    NULL,     0};
 
 SDL_Joystick* openedJoystick = NULL;
 

@@ -58,6 +58,11 @@ struct Platform {
   // as on stderr, which a game started from a menu does not show. NULL: stderr is enough.
   void (*tellPlayer)(const char* message);
 
+  // Set by the game, for a machine whose system may end the program at any moment once it has
+  // said so (Windows' log-off and shut-down): stores what a quit stores (the settings) and
+  // returns once every store is on the disk. Called on the game's own thread. NULL: not yet set.
+  void (*storeNow)();
+
   // Comforts of a machine with a keyboard. 1 while one of the machine's own decide keys is
   // down or was tapped since the last pump (a desktop's Enter and Space): wherever the fixed
   // decide button decides (menus, the result), these decide too; the game's play never sees

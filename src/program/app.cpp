@@ -34,9 +34,6 @@ const int kPaletteSlot = 1;
 const char* const kProgramName = "velmorine";
 // Held for the whole run, so that two copies never store over each other's saves.
 const char* const kLockFile = "save/velmorine.lock";
-// The folders stores write to, where crashed runs may have left temporary files.
-const char* const kStoreFolders[] = {"save", "replay/0"};
-const int kStoreFolderCount = sizeof kStoreFolders / sizeof kStoreFolders[0];
 
 // SDL may use the icon's surface for as long as the window lives: it is kept to the end.
 SDL_Surface* windowIcon = NULL;
@@ -48,6 +45,12 @@ void setWindowIcon() {
   if (windowIcon == NULL) return;
   if (windowIcon->format->palette != NULL) SDL_SetColorKey(windowIcon, SDL_SRCCOLORKEY, 0);
   SDL_WM_SetIcon(windowIcon, NULL);
+}
+
+// The system is ending the program as soon as this returns.
+void storeBeforeTheEnd() {
+  saveSettings(kSettingsFile);
+  finishStores();
 }
 
 }  // namespace
@@ -157,7 +160,7 @@ int claimSaveFolder() {
       break;
     case kSaveFolderLocked:
       // Whatever a crashed run left behind is ours alone to clear now.
-      for (int f = 0; f < kStoreFolderCount; ++f) removeLeftoverStores(kStoreFolders[f]);
+      for (int f = 0; f < kSaveFolderCount; ++f) removeLeftoverStores(kSaveFolders[f]);
       return 0;
     default:
       // A save folder that takes no files: nothing is stored there, nothing to clear.
@@ -201,6 +204,8 @@ int runProgram(int argc, char** argv) {
   SDL_ShowCursor(SDL_DISABLE);
   initServices();
   loadAssets();
+  // Only settings loaded (or made) may be stored.
+  platform.storeNow = storeBeforeTheEnd;
   runScenes();
   shutDown();
   return 0;

@@ -8,7 +8,8 @@
 # game itself, unpacked from the zip into such a folder: its --version, and a run in a window
 # (wine on Xvfb) with its saves in the %APPDATA% of a user named in two scripts, shown at 3x,
 # paused and quit from the pause, a second copy refused meanwhile; a screenshot of its title is
-# kept in build-windows/window-3x.png.
+# kept in build-windows/window-3x.png. Last, logging off while it plays: the session is let go and
+# the settings are stored before Windows may end the game.
 # Usage: tools/windows/check.sh    (as root on Debian 12; installs what it needs; CI runs it)
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
@@ -252,6 +253,30 @@ velmorine: Velmorine is already running with this save folder: only one copy can
 [[ "$log" == "$expected_log" ]] ||
   fail "the game's log is not the two copies' lines about keys.conf and the second's end:" \
     "$(head -4 <<< "$log")"
+
+# Logging off: Windows asks the game's window, tells it the session ends, and may end the game the
+# moment it has answered. The session must be let go, and the settings stored by then.
+x86_64-w64-mingw32-g++ -std=c++20 -O2 -static-libgcc -static-libstdc++ \
+  -o "$work/end_session.exe" "$here/end_session.cpp"
+rm -f "$saves/save/config"
+exec 8< <(Xvfb -displayfd 1 -screen 0 1280x1024x24 -nolisten tcp 2>/dev/null)
+xvfb=$!
+read -r -t 60 display <&8 || true
+export DISPLAY=":$display"
+(cd "$work" && wine "$game" >/dev/null 2>&1) &
+if [[ -z "$(timeout 180 xdotool search --sync --onlyvisible --name '^Velmorine$' 2>/dev/null |
+  head -1 || true)" ]]; then
+  fail "the game showed no window to log off from"
+else
+  sleep 4
+  ended="$(wine "$work/end_session.exe" 2>&1 | tr -d '\r')"
+  [[ "$ended" == $'may end: yes\nended' ]] || fail "logging off: $(tr '\n' ' ' <<< "$ended")"
+  [[ "$(stat -c %s "$saves/save/config" 2>/dev/null)" == 4096 ]] ||
+    fail "logging off ended the game before it stored its settings"
+fi
+kill "$xvfb" 2>/dev/null || true
+exec 8<&-
+unset DISPLAY
 wineserver --kill 2>/dev/null || true
 
 echo "Windows check: $assets asset files identical to the host build's; $zip" \

@@ -8,8 +8,8 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "platform/platform.h"
 #include "platform/files/store_worker.h"
+#include "platform/platform.h"
 
 namespace {
 

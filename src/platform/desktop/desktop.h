@@ -40,6 +40,33 @@ int copyDesktopPath(char* to, const char* from);
 // the game cannot start.
 int settleDesktopFolders(DesktopOptions& options, const char* programPath);
 
+// The steps of settleDesktopFolders (folders.cpp) that each system makes its own way.
+// Whether the game's data (its palette picture) is in `dir`.
+bool holdsGameData(const char* dir);
+bool isDirectory(const char* path);
+// Whether something that is not a folder is at `path`.
+bool isFileThere(const char* path);
+// Makes `dir` and any missing parents; new folders are the player's alone.
+bool makeDirectories(const char* dir);
+// The absolute form of `path` (one that is there, where the system needs that to say).
+bool absolutePath(const char* path, char* absolute);
+bool enterFolder(const char* dir);
+// Why the last of these calls failed, in the system's words.
+const char* lastErrorText();
+// Says why the game cannot start ("velmorine: ..." on stderr, and where the system shows it).
+void cannotStart(const char* format, ...);
+// Outside a game directory and without --data-dir: the installed data's folder into `dataDir`,
+// or 1 after saying where it looked.
+int findInstalledData(const char* programPath, char* dataDir);
+enum SaveDirFound { kSaveDirFound, kNoSaveHome, kSaveDirTooLong };
+// The player's own save folder, where the system keeps a program's data.
+SaveDirFound defaultSaveDir(char* saveDir);
+// What cannotStart says when defaultSaveDir finds no place for the saves.
+extern const char* const kNoSaveHomeMessage;
+// Last, once the game's folders are settled (and the save folder entered): 0, or 1 after
+// saying why the game cannot start there.
+int foldersSettled(DesktopOptions& options);
+
 // The largest whole window scale, up to 3, whose window (with room for a title bar and a panel)
 // fits a desktop of w x h pixels; at least 1.
 int fittingWindowScale(int w, int h);

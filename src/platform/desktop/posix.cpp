@@ -5,6 +5,7 @@
 #include <limits.h>
 #include <pwd.h>
 #include <signal.h>
+#include <stdarg.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -27,37 +28,7 @@ const char* const kKeyFileHelp = "$XDG_CONFIG_HOME/velmorine/keys.conf (see velm
 
 namespace {
 
-// The file every game directory has; its absence means there is no game data there.
-const char* const kPaletteFile = "image/color.bmp";
-
 volatile sig_atomic_t* endRequest = NULL;
-
-bool isDirectory(const char* path) {
-  struct stat st;
-  return stat(path, &st) == 0 && S_ISDIR(st.st_mode);
-}
-
-bool holdsGameData(const char* dir) {
-  char path[kDesktopPathBytes + 32];
-  const int n = snprintf(path, sizeof path, "%s/%s", dir, kPaletteFile);
-  if (n < 0 || n >= static_cast<int>(sizeof path)) return false;
-  struct stat st;
-  return stat(path, &st) == 0 && S_ISREG(st.st_mode);
-}
-
-// Makes `dir` and any missing parents; new folders are the player's alone.
-int makeDirectories(const char* dir) {
-  char path[kDesktopPathBytes];
-  if (copyDesktopPath(path, dir) != 0) return -1;
-  for (char* p = path + 1; *p != '\0'; ++p) {
-    if (*p != '/') continue;
-    *p = '\0';
-    if (mkdir(path, 0700) != 0 && errno != EEXIST) return -1;
-    *p = '/';
-  }
-  if (mkdir(path, 0700) != 0 && errno != EEXIST) return -1;
-  return isDirectory(path) ? 0 : -1;
-}
 
 // The folder the running program lives in, or an empty string.
 void programFolder(const char* programPath, char* folder) {
@@ -76,56 +47,21 @@ void programFolder(const char* programPath, char* folder) {
   strcpy(folder, path[0] != '\0' ? path : "/");
 }
 
-// The places findDataDir looks, in order, for the message that says none held the game's data.
+// The places findInstalledData looks, in order, for the message that says none held the game's
+// data.
 struct DataPlaces {
   char fromProgram[2 * kDesktopPathBytes];
   char programFolder[kDesktopPathBytes];
 };
 
-int findDataDir(const char* programPath, char* dataDir, DataPlaces& places) {
-  programFolder(programPath, places.programFolder);
-  places.fromProgram[0] = '\0';
-  if (places.programFolder[0] != '\0') {
-    snprintf(places.fromProgram, sizeof places.fromProgram, "%s/%s", places.programFolder,
-             VELMORINE_DATA_FROM_PROGRAM);
-    if (holdsGameData(places.fromProgram) && realpath(places.fromProgram, dataDir) != NULL) {
-      return 0;
-    }
-    if (holdsGameData(places.programFolder) &&
-        copyDesktopPath(dataDir, places.programFolder) == 0) {
-      return 0;
-    }
-  }
-  if (holdsGameData(VELMORINE_DATA_DIR) && realpath(VELMORINE_DATA_DIR, dataDir) != NULL) return 0;
-  return -1;
-}
-
 void reportNoGameData(const DataPlaces& places) {
-  fprintf(stderr, "velmorine: cannot find the game's pictures and sounds (%s) in this folder",
-          kPaletteFile);
+  fprintf(stderr,
+          "velmorine: cannot find the game's pictures and sounds (image/color.bmp) in "
+          "this folder");
   if (places.programFolder[0] != '\0') {
     fprintf(stderr, ", %s, %s", places.fromProgram, places.programFolder);
   }
   fprintf(stderr, " or %s; name their folder with --data-dir\n", VELMORINE_DATA_DIR);
-}
-
-enum SaveDirFound { kSaveDirFound, kNoHome, kSaveDirTooLong };
-
-SaveDirFound defaultSaveDir(char* saveDir) {
-  // A relative XDG_DATA_HOME is invalid and ignored, as the XDG base directory rules say.
-  const char* xdg = getenv("XDG_DATA_HOME");
-  if (xdg != NULL && xdg[0] == '/') {
-    const int n = snprintf(saveDir, kDesktopPathBytes, "%s/velmorine", xdg);
-    return n > 0 && n < kDesktopPathBytes ? kSaveDirFound : kSaveDirTooLong;
-  }
-  const char* home = getenv("HOME");
-  if (home == NULL || home[0] == '\0') {
-    const struct passwd* pw = getpwuid(getuid());
-    home = pw != NULL ? pw->pw_dir : NULL;
-  }
-  if (home == NULL || home[0] == '\0') return kNoHome;
-  const int n = snprintf(saveDir, kDesktopPathBytes, "%s/.local/share/velmorine", home);
-  return n > 0 && n < kDesktopPathBytes ? kSaveDirFound : kSaveDirTooLong;
 }
 
 void endSignal(int) {
@@ -144,70 +80,92 @@ bool findSymbol(void* library, const char* name, Function& function) {
 
 }  // namespace
 
-int settleDesktopFolders(DesktopOptions& options, const char* programPath) {
-  // Inside a game directory (the game's own pictures beside a save folder, as the build's and the
-  // handheld's are) everything stays where it is, as it always has. Any folder that merely has
-  // an image/ and a save/ folder is not one.
-  const bool insideGameDir = holdsGameData(".") && isDirectory("save");
+bool isDirectory(const char* path) {
+  struct stat st;
+  return stat(path, &st) == 0 && S_ISDIR(st.st_mode);
+}
 
-  char dataDir[kDesktopPathBytes];
-  dataDir[0] = '\0';
-  if (options.dataDir[0] != '\0') {
-    if (!holdsGameData(options.dataDir) || realpath(options.dataDir, dataDir) == NULL) {
-      fprintf(stderr, "velmorine: no game data in %s (%s is missing)\n", options.dataDir,
-              kPaletteFile);
-      return 1;
-    }
-  } else if (!insideGameDir) {
-    DataPlaces places;
-    if (findDataDir(programPath, dataDir, places) != 0) {
-      reportNoGameData(places);
-      return 1;
-    }
-  }
-  strcpy(options.dataDir, dataDir);
+bool isFileThere(const char* path) {
+  struct stat st;
+  return stat(path, &st) == 0 && !S_ISDIR(st.st_mode);
+}
 
-  if (options.saveDir[0] == '\0' && !insideGameDir) {
-    const SaveDirFound found = defaultSaveDir(options.saveDir);
-    if (found == kNoHome) {
-      fputs("velmorine: no home folder to keep the saves in; name one with --save-dir\n", stderr);
-      return 1;
-    }
-    if (found == kSaveDirTooLong) {
-      options.saveDir[0] = '\0';
-      fprintf(stderr,
-              "velmorine: the save folder's path is too long (over %d bytes); name a shorter one "
-              "with --save-dir\n",
-              kDesktopPathBytes - 1);
-      return 1;
-    }
+bool makeDirectories(const char* dir) {
+  char path[kDesktopPathBytes];
+  if (copyDesktopPath(path, dir) != 0) return false;
+  for (char* p = path + 1; *p != '\0'; ++p) {
+    if (*p != '/') continue;
+    *p = '\0';
+    if (mkdir(path, 0700) != 0 && errno != EEXIST) return false;
+    *p = '/';
   }
-  if (options.saveDir[0] == '\0') return 0;
-  // The saves go elsewhere but the data stays in this game directory: name it before leaving.
-  if (options.dataDir[0] == '\0' && realpath(".", options.dataDir) == NULL) {
-    fprintf(stderr, "velmorine: cannot name this folder: %s\n", strerror(errno));
-    return 1;
-  }
+  if (mkdir(path, 0700) != 0 && errno != EEXIST) return false;
+  return isDirectory(path);
+}
 
-  const char* const folders[] = {"", "/save", "/replay", "/replay/0"};
-  for (int f = 0; f < 4; ++f) {
-    char path[kDesktopPathBytes + 16];
-    snprintf(path, sizeof path, "%s%s", options.saveDir, folders[f]);
-    if (makeDirectories(path) != 0) {
-      fprintf(stderr, "velmorine: cannot create %s: %s\n", path, strerror(errno));
-      return 1;
-    }
-  }
-  // The replay to watch was named from where the game started; one that cannot be found there
-  // is left as given, for the game to say so.
-  if (options.replayArg != NULL && realpath(*options.replayArg, options.replayFile) != NULL) {
-    *options.replayArg = options.replayFile;
-  }
-  if (chdir(options.saveDir) != 0) {
-    fprintf(stderr, "velmorine: cannot enter %s: %s\n", options.saveDir, strerror(errno));
-    return 1;
-  }
+bool absolutePath(const char* path, char* absolute) {
+  return realpath(path, absolute) != NULL;
+}
+
+bool enterFolder(const char* dir) {
+  return chdir(dir) == 0;
+}
+
+const char* lastErrorText() {
+  return strerror(errno);
+}
+
+void cannotStart(const char* format, ...) {
+  fputs("velmorine: ", stderr);
+  va_list args;
+  va_start(args, format);
+  vfprintf(stderr, format, args);
+  va_end(args);
+  fputc('\n', stderr);
+}
+
+const char* const kNoSaveHomeMessage =
+    "no home folder to keep the saves in; name one with --save-dir";
+
+int foldersSettled(DesktopOptions&) {
   return 0;
+}
+
+int findInstalledData(const char* programPath, char* dataDir) {
+  DataPlaces places;
+  programFolder(programPath, places.programFolder);
+  places.fromProgram[0] = '\0';
+  if (places.programFolder[0] != '\0') {
+    snprintf(places.fromProgram, sizeof places.fromProgram, "%s/%s", places.programFolder,
+             VELMORINE_DATA_FROM_PROGRAM);
+    if (holdsGameData(places.fromProgram) && realpath(places.fromProgram, dataDir) != NULL) {
+      return 0;
+    }
+    if (holdsGameData(places.programFolder) &&
+        copyDesktopPath(dataDir, places.programFolder) == 0) {
+      return 0;
+    }
+  }
+  if (holdsGameData(VELMORINE_DATA_DIR) && realpath(VELMORINE_DATA_DIR, dataDir) != NULL) return 0;
+  reportNoGameData(places);
+  return 1;
+}
+
+SaveDirFound defaultSaveDir(char* saveDir) {
+  // A relative XDG_DATA_HOME is invalid and ignored, as the XDG base directory rules say.
+  const char* xdg = getenv("XDG_DATA_HOME");
+  if (xdg != NULL && xdg[0] == '/') {
+    const int n = snprintf(saveDir, kDesktopPathBytes, "%s/velmorine", xdg);
+    return n > 0 && n < kDesktopPathBytes ? kSaveDirFound : kSaveDirTooLong;
+  }
+  const char* home = getenv("HOME");
+  if (home == NULL || home[0] == '\0') {
+    const struct passwd* pw = getpwuid(getuid());
+    home = pw != NULL ? pw->pw_dir : NULL;
+  }
+  if (home == NULL || home[0] == '\0') return kNoSaveHome;
+  const int n = snprintf(saveDir, kDesktopPathBytes, "%s/.local/share/velmorine", home);
+  return n > 0 && n < kDesktopPathBytes ? kSaveDirFound : kSaveDirTooLong;
 }
 
 void startDesktopSystem() {

@@ -19,6 +19,7 @@
 #include <windows.h>
 
 #include "platform/desktop/desktop.h"
+#include "platform/platform.h"
 
 const char* const kDefaultSaveFolderHelp = "%APPDATA%\\Velmorine";
 const char* const kKeyFileHelp = "%APPDATA%\\Velmorine\\keys.conf (see README.txt)";
@@ -26,8 +27,6 @@ const char* const kKeyFileHelp = "%APPDATA%\\Velmorine\\keys.conf (see README.tx
 namespace {
 
 const int kWidePathChars = kDesktopPathBytes;
-// The file every game directory has; its absence means there is no game data there.
-const char* const kPaletteFile = "image/color.bmp";
 const char* const kLogFile = "velmorine.log";
 const wchar_t* const kCaption = L"Velmorine";
 // How long a closing console waits for the game to store its settings and end by itself.
@@ -55,8 +54,10 @@ bool toUtf8(const wchar_t* wide, char* utf8, int bytes) {
   return WideCharToMultiByte(CP_UTF8, 0, wide, -1, utf8, bytes, NULL, NULL) > 0;
 }
 
+}  // namespace
+
 // Says why the game cannot start, on stderr and again in the message box at exit.
-void failStart(const char* format, ...) {
+void cannotStart(const char* format, ...) {
   va_list args;
   va_start(args, format);
   vsnprintf(startFailure, sizeof startFailure, format, args);
@@ -81,7 +82,7 @@ const char* lastErrorText() {
   return text;
 }
 
-DWORD attributesOf(const char* path) {
+static DWORD attributesOf(const char* path) {
   wchar_t wide[kWidePathChars];
   return toWide(path, wide, kWidePathChars) ? GetFileAttributesW(wide) : INVALID_FILE_ATTRIBUTES;
 }
@@ -91,10 +92,7 @@ bool isDirectory(const char* path) {
   return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
-bool holdsGameData(const char* dir) {
-  char path[kDesktopPathBytes + 32];
-  const int n = snprintf(path, sizeof path, "%s/%s", dir, kPaletteFile);
-  if (n < 0 || n >= static_cast<int>(sizeof path)) return false;
+bool isFileThere(const char* path) {
   const DWORD a = attributesOf(path);
   return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY) == 0;
 }
@@ -109,7 +107,7 @@ bool absolutePath(const char* path, char* absolute) {
          toUtf8(full, absolute, kDesktopPathBytes);
 }
 
-bool isSeparator(char c) {
+static bool isSeparator(char c) {
   return c == '/' || c == '\\';
 }
 
@@ -144,6 +142,8 @@ bool makeDirectories(const char* dir) {
   return toWide(path, wide, kWidePathChars) && CreateDirectoryW(wide, NULL) != 0;
 }
 
+namespace {
+
 // The folder the running program lives in, from Windows itself (argv[0] is whatever the caller
 // typed), or an empty string.
 void programFolder(char* folder) {
@@ -155,18 +155,6 @@ void programFolder(char* folder) {
   if (slash == NULL) return;
   *slash = L'\0';
   if (!toUtf8(path, folder, kDesktopPathBytes)) folder[0] = '\0';
-}
-
-// %APPDATA%\Velmorine: the counterpart of the XDG data folder.
-enum SaveDirFound { kSaveDirFound, kNoAppData, kSaveDirTooLong };
-
-SaveDirFound defaultSaveDir(char* saveDir) {
-  wchar_t appData[kWidePathChars];
-  const DWORD n = GetEnvironmentVariableW(L"APPDATA", appData, kWidePathChars);
-  if (n == 0) return kNoAppData;
-  if (n >= static_cast<DWORD>(kWidePathChars - 16)) return kSaveDirTooLong;
-  wcscat(appData, L"\\Velmorine");
-  return toUtf8(appData, saveDir, kDesktopPathBytes) ? kSaveDirFound : kSaveDirTooLong;
 }
 
 bool isAscii(const wchar_t* text) {
@@ -312,14 +300,19 @@ BOOL WINAPI consoleEvent(DWORD event) {
   return TRUE;
 }
 
-// Logging off or shutting down asks every window first. The game asks for the time to store its
-// settings (Windows shows the reason meanwhile) and ends as the quit chord ends it; once it has,
-// Windows goes on by itself.
+// Logging off or shutting down asks every window first, and the game lets it go on. Once the
+// session is really ending, Windows may end the program the moment this returns: the settings
+// are stored and every store finished here, on the game's own thread (inside its event pump),
+// with the reason shown meanwhile; the game then ends as the quit chord ends it, if it still can.
 LRESULT CALLBACK gameWindowMessage(HWND window, UINT message, WPARAM w, LPARAM l) {
-  if (message == WM_QUERYENDSESSION) {
-    if (endRequest != NULL) *endRequest = 1;
+  if (message == WM_QUERYENDSESSION) return TRUE;
+  if (message == WM_ENDSESSION) {
+    if (w == FALSE) return 0;  // another program kept the session going
     ShutdownBlockReasonCreate(window, L"Velmorine is saving your settings.");
-    return FALSE;
+    if (platform.storeNow != NULL) platform.storeNow();
+    if (endRequest != NULL) *endRequest = 1;
+    ShutdownBlockReasonDestroy(window);
+    return 0;
   }
   return CallWindowProcW(sdlWindowProc, window, message, w, l);
 }
@@ -379,85 +372,51 @@ void desktopScreenShown() {
   watchGameWindow();
 }
 
-int settleDesktopFolders(DesktopOptions& options, const char*) {
-  // Inside a game directory (the game's own pictures beside a save folder, as the build's is)
-  // everything stays where it is.
-  const bool insideGameDir = holdsGameData(".") && isDirectory("save");
+// %APPDATA%\Velmorine: the counterpart of the XDG data folder.
+SaveDirFound defaultSaveDir(char* saveDir) {
+  wchar_t appData[kWidePathChars];
+  const DWORD n = GetEnvironmentVariableW(L"APPDATA", appData, kWidePathChars);
+  if (n == 0) return kNoSaveHome;
+  if (n >= static_cast<DWORD>(kWidePathChars - 16)) return kSaveDirTooLong;
+  wcscat(appData, L"\\Velmorine");
+  return toUtf8(appData, saveDir, kDesktopPathBytes) ? kSaveDirFound : kSaveDirTooLong;
+}
 
-  char dataDir[kDesktopPathBytes];
-  dataDir[0] = '\0';
+const char* const kNoSaveHomeMessage =
+    "no application data folder (%APPDATA%) to keep the saves in; name one with --save-dir";
+
+// Windows keeps the game's data beside the program.
+int findInstalledData(const char*, char* dataDir) {
+  char folder[kDesktopPathBytes];
+  programFolder(folder);
+  if (folder[0] == '\0' || !holdsGameData(folder) || copyDesktopPath(dataDir, folder) != 0) {
+    cannotStart(
+        "cannot find the game's pictures and sounds (image/color.bmp) beside the program in %s; "
+        "name their folder with --data-dir",
+        folder);
+    return 1;
+  }
+  return 0;
+}
+
+bool enterFolder(const char* dir) {
+  wchar_t wide[kWidePathChars];
+  return toWide(dir, wide, kWidePathChars) && SetCurrentDirectoryW(wide);
+}
+
+// Classic SDL opens the data with the ANSI calls; the log goes beside the saves.
+int foldersSettled(DesktopOptions& options) {
   if (options.dataDir[0] != '\0') {
-    if (!holdsGameData(options.dataDir) || !absolutePath(options.dataDir, dataDir)) {
-      failStart("no game data in %s (%s is missing)", options.dataDir, kPaletteFile);
+    char forSdl[kDesktopPathBytes];
+    if (!dataPathForSdl(options.dataDir, forSdl)) {
+      cannotStart(
+          "cannot name %s in letters SDL can open; move the game to a folder with a plain "
+          "name or name one with --data-dir",
+          options.dataDir);
       return 1;
     }
-  } else if (!insideGameDir) {
-    char folder[kDesktopPathBytes];
-    programFolder(folder);
-    if (folder[0] == '\0' || !holdsGameData(folder) || copyDesktopPath(dataDir, folder) != 0) {
-      failStart(
-          "cannot find the game's pictures and sounds (%s) beside the program in %s; "
-          "name their folder with --data-dir",
-          kPaletteFile, folder);
-      return 1;
-    }
+    strcpy(options.dataDir, forSdl);
   }
-  strcpy(options.dataDir, dataDir);
-
-  if (options.saveDir[0] == '\0' && !insideGameDir) {
-    const SaveDirFound found = defaultSaveDir(options.saveDir);
-    if (found == kNoAppData) {
-      failStart(
-          "no application data folder (%%APPDATA%%) to keep the saves in; name one with "
-          "--save-dir");
-      return 1;
-    }
-    if (found == kSaveDirTooLong) {
-      options.saveDir[0] = '\0';
-      failStart(
-          "the save folder's path is too long (over %d bytes); name a shorter one with "
-          "--save-dir",
-          kDesktopPathBytes - 1);
-      return 1;
-    }
-  }
-  if (options.saveDir[0] == '\0') {
-    openLog();
-    return 0;
-  }
-  // The saves go elsewhere but the data stays in this game directory: name it before leaving.
-  if (options.dataDir[0] == '\0' && !absolutePath(".", options.dataDir)) {
-    failStart("cannot name this folder: %s", lastErrorText());
-    return 1;
-  }
-
-  const char* const folders[] = {"", "/save", "/replay", "/replay/0"};
-  for (int f = 0; f < 4; ++f) {
-    char path[kDesktopPathBytes + 16];
-    snprintf(path, sizeof path, "%s%s", options.saveDir, folders[f]);
-    if (!makeDirectories(path)) {
-      failStart("cannot create %s: %s", path, lastErrorText());
-      return 1;
-    }
-  }
-  // The replay to watch was named from where the game started.
-  if (options.replayArg != NULL && absolutePath(*options.replayArg, options.replayFile)) {
-    *options.replayArg = options.replayFile;
-  }
-  wchar_t saveDir[kWidePathChars];
-  if (!toWide(options.saveDir, saveDir, kWidePathChars) || !SetCurrentDirectoryW(saveDir)) {
-    failStart("cannot enter %s: %s", options.saveDir, lastErrorText());
-    return 1;
-  }
-  char forSdl[kDesktopPathBytes];
-  if (!dataPathForSdl(options.dataDir, forSdl)) {
-    failStart(
-        "cannot name %s in letters SDL can open; move the game to a folder with a plain "
-        "name or name one with --data-dir",
-        options.dataDir);
-    return 1;
-  }
-  strcpy(options.dataDir, forSdl);
   openLog();
   return 0;
 }

@@ -41,6 +41,10 @@ enum SaveFolderLock {
 // `why` (whySize bytes) gets the reason when the answer is kSaveFolderUnusable.
 int lockSaveFolder(const char* lockFile, char* why, int whySize);
 
+// The folders the game stores into, relative to the save folder, each after its parent.
+const int kSaveFolderCount = 3;
+extern const char* const kSaveFolders[kSaveFolderCount];
+
 // Removes what stores of crashed runs left in `folder` (their temporary files, by their pattern;
 // nothing else), and beside the file that a link in `folder` stands for, what stores through
 // that link left. Only the holder of the save folder's lock may call it: a running copy's

@@ -4,6 +4,7 @@
 #include "platform/files/files.h"
 
 extern const char kStoreTempEnding[] = ".tmp";
+extern const char* const kSaveFolders[kSaveFolderCount] = {"save", "replay", "replay/0"};
 
 namespace {
 
