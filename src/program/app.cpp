@@ -137,7 +137,7 @@ int openScreen(uint32_t flags) {
   // until the logo's first frame. Cleared again in the game's black and shown, so the loading
   // of sounds and settings happens on a black screen.
   clearScreen();
-  SDL_Flip(drawTarget);
+  showScreen();
   return 0;
 }
 

@@ -214,13 +214,16 @@ void drawNumberShifted(int value, int digits, int x, int y, int slot, int sx, in
   drawNumber(value, digits, x + (digits - 2) * w, y, slot, sx, sy, w, h);
 }
 
-void presentScreen() {
-  if (drawTarget != NULL) {
-    if (platform.showScreen != NULL) {
-      platform.showScreen(drawTarget);
-    } else {
-      SDL_Flip(drawTarget);
-    }
+void showScreen() {
+  if (drawTarget == NULL) return;
+  if (platform.showScreen != NULL) {
+    platform.showScreen(drawTarget);
+  } else {
+    SDL_Flip(drawTarget);
   }
+}
+
+void presentScreen() {
+  showScreen();
   if (platform.framePresented != NULL) platform.framePresented();
 }

@@ -27,6 +27,8 @@ void setScreenPalette(int slot);
 void drawNumber(int value, int digits, int x, int y, int slot, int sx, int sy, int w, int h);
 void drawNumberShifted(int value, int digits, int x, int y, int slot, int sx, int sy, int w, int h);
 
-// SDL_Flip of the screen (or the platform's own way of showing it), then the platform's look at
-// the finished frame.
+// SDL_Flip of the screen, or the platform's own way of showing it.
+void showScreen();
+// showScreen, then the platform's look at the finished frame (not a frame of the game's before
+// the first scene).
 void presentScreen();

@@ -104,7 +104,8 @@ again x86 "${x86_runner[@]}"
 again windows "${windows_runner[@]}"
 
 # A read-only save folder (mounted so: root may write to any folder its permissions close): every
-# store fails with the same one-line message and the game plays on.
+# store fails with the same one-line message, the game plays on, and the run ends with the status
+# of a failed store (3), said in its output.
 read_only() {  # read_only SIDE RUNNER...
   local to="$work/$1/read-only"
   shift
@@ -113,7 +114,8 @@ read_only() {  # read_only SIDE RUNNER...
   cp tools/demo/demo.txt "$to/input.txt"
   # wine's server does some of the file work: it starts afresh inside the namespace.
   play_in "$to" unshare --mount -- sh -c \
-    'mount --bind -o ro save save && "$@"; status=$?; wineserver -k 2>/dev/null; exit $status' sh \
+    'mount --bind -o ro save save && "$@"; status=$?; wineserver -k 2>/dev/null
+     [ $status -eq 3 ] && { echo "stores failed: status 3"; exit 0; }; exit $status' sh \
     "$@"
 }
 wineserver --kill 2>/dev/null || true
@@ -171,6 +173,8 @@ said_the_same again output.txt
 said_the_same read-only output.txt "s/: Read-only file system$/: Permission denied/"
 grep -q "^Couldn't write save/config: " "$work/windows/read-only/output.txt" ||
   fail "read-only: no message about the settings that were not stored"
+tr -d '\r' < "$work/windows/read-only/output.txt" | grep -qx "stores failed: status 3" ||
+  fail "read-only: the Windows runner did not end with the status of a failed store"
 for f in first.txt second.txt saves-after-second.txt; do said_the_same two-copies "$f"; done
 grep -q "already running" "$work/windows/two-copies/second.txt" &&
   grep -qx "exit status 1" "$work/windows/two-copies/second.txt" ||
@@ -269,7 +273,7 @@ if [[ -z "$(timeout 180 xdotool search --sync --onlyvisible --name '^Velmorine$'
   fail "the game showed no window to log off from"
 else
   sleep 4
-  ended="$(wine "$work/end_session.exe" 2>&1 | tr -d '\r')"
+  ended="$(wine "$work/end_session.exe" 2>&1 | tr -d '\r' || true)"
   [[ "$ended" == $'may end: yes\nended' ]] || fail "logging off: $(tr '\n' ' ' <<< "$ended")"
   [[ "$(stat -c %s "$saves/save/config" 2>/dev/null)" == 4096 ]] ||
     fail "logging off ended the game before it stored its settings"

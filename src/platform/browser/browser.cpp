@@ -4,6 +4,7 @@
 
 #include <cstdio>
 
+#include "platform/controls.h"
 #include "platform/platform.h"
 
 extern "C" {
@@ -33,7 +34,6 @@ void velmorine_game_ended();
 
 namespace {
 
-const int kStickDeadZone = 12000;
 const int kMaxPads = 4;  // browsers offer at most four gamepad slots
 const uint32_t kHoldPollMs = 50;
 
@@ -41,11 +41,6 @@ const uint32_t kHoldPollMs = 50;
 // their scan codes + 1024, other keys as the browser's own key code (Chrome's '=' and '-' are
 // 187 and 189; Firefox reports 61 and, through the SDL's table, 45).
 const int kScanKey = 1 << 10;
-
-struct KeyBinding {
-  int key;
-  int button;
-};
 
 // Arrows are the stick (two at once make a diagonal); the keypad has the diagonals too.
 const KeyBinding kKeys[] = {
@@ -93,9 +88,11 @@ const int kSpaceKey = 32;
 bool enterDown = false;
 bool spaceDown = false;
 
-// The browser's standard gamepad layout: face buttons by position (south X, east B, west A,
-// north Y, as on the handheld), shoulders L and R, back Select, start Start, stick press, d-pad.
-const int kPadButton[] = {14, 13, 12, 15, 10, 11, -1, -1, 9, 8, 18, -1, 0, 4, 2, 6};
+// The browser's standard gamepad layout.
+const PadButton kPadButton[] = {kPadSouth,        kPadEast,          kPadWest,       kPadNorth,
+                                kPadLeftShoulder, kPadRightShoulder, kPadOther,      kPadOther,
+                                kPadBack,         kPadStart,         kPadStickPress, kPadOther,
+                                kPadUp,           kPadDown,          kPadLeft,       kPadRight};
 const int kPadButtons = sizeof kPadButton / sizeof kPadButton[0];
 
 SDL_Joystick* pad = NULL;
@@ -167,31 +164,8 @@ void webPump() {
   holdWhilePaused();
 }
 
-bool padDirection(int b) {
-  const int axisX = SDL_JoystickNumAxes(pad) > 0 ? SDL_JoystickGetAxis(pad, 0) : 0;
-  const int axisY = SDL_JoystickNumAxes(pad) > 1 ? SDL_JoystickGetAxis(pad, 1) : 0;
-  switch (b) {
-    case 0:
-      return axisY < -kStickDeadZone;
-    case 2:
-      return axisX < -kStickDeadZone;
-    case 4:
-      return axisY > kStickDeadZone;
-    case 6:
-      return axisX > kStickDeadZone;
-    default:
-      return false;
-  }
-}
-
 bool padButton(int b) {
-  if (pad == NULL) return false;
-  if (padDirection(b)) return true;
-  const int count = SDL_JoystickNumButtons(pad);
-  for (int i = 0; i < kPadButtons && i < count; ++i) {
-    if (kPadButton[i] == b && SDL_JoystickGetButton(pad, i) == 1) return true;
-  }
-  return false;
+  return padHolds(pad, kPadButton, kPadButtons, b) != 0;
 }
 
 int playerButton(int b) {

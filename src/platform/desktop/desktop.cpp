@@ -8,12 +8,12 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "platform/controls.h"
 #include "platform/files/store_worker.h"
 #include "platform/platform.h"
 
 namespace {
 
-const int kStickDeadZone = 12000;
 const int kPausePollMs = 20;
 const int kPadGuideButton = 5;  // the pad's centre button pauses, as P does
 const int kKeyCodes = SDLK_LAST;
@@ -46,9 +46,12 @@ char dataFileBuffer[2 * kDesktopPathBytes];
 const char* const kCaption = "Velmorine";
 char keyFileBuffer[kDesktopPathBytes];
 
-// A gamepad seen as a standard controller: face buttons by position (south X, east B,
-// west A, north Y, as on the handheld), shoulders L and R, back Select, start Start.
-const int kPadButton[] = {14, 13, 12, 15, 9, -1, 8, 18, -1, 10, 11, 0, 4, 2, 6};
+// A gamepad seen as a standard controller (SDL 2's game controller order, as sdl12-compat
+// reports it).
+const PadButton kPadButton[] = {kPadSouth, kPadEast,         kPadWest,          kPadNorth,
+                                kPadBack,  kPadOther,        kPadStart,         kPadStickPress,
+                                kPadOther, kPadLeftShoulder, kPadRightShoulder, kPadUp,
+                                kPadDown,  kPadLeft,         kPadRight};
 const int kPadButtonCount = sizeof kPadButton / sizeof kPadButton[0];
 
 bool isEnter(SDLKey key) {
@@ -154,8 +157,9 @@ void handleEvent(const SDL_Event& event) {
         break;
       }
       if (event.jbutton.button == kPadGuideButton) setPaused(true);
-      if (event.jbutton.button < kPadButtonCount && kPadButton[event.jbutton.button] >= 0) {
-        latched[kPadButton[event.jbutton.button]] = 1;
+      if (event.jbutton.button < kPadButtonCount &&
+          rawButtonOfPad(kPadButton[event.jbutton.button]) >= 0) {
+        latched[rawButtonOfPad(kPadButton[event.jbutton.button])] = 1;
       }
       break;
     case SDL_ACTIVEEVENT:
@@ -206,33 +210,8 @@ void desktopPump() {
   decideLatched = false;
 }
 
-bool padDirection(SDL_Joystick* joy, int b) {
-  const int axisX = SDL_JoystickNumAxes(joy) > 0 ? SDL_JoystickGetAxis(joy, 0) : 0;
-  const int axisY = SDL_JoystickNumAxes(joy) > 1 ? SDL_JoystickGetAxis(joy, 1) : 0;
-  const Uint8 hat = SDL_JoystickNumHats(joy) > 0 ? SDL_JoystickGetHat(joy, 0) : SDL_HAT_CENTERED;
-  switch (b) {
-    case 0:
-      return axisY < -kStickDeadZone || (hat & SDL_HAT_UP);
-    case 2:
-      return axisX < -kStickDeadZone || (hat & SDL_HAT_LEFT);
-    case 4:
-      return axisY > kStickDeadZone || (hat & SDL_HAT_DOWN);
-    case 6:
-      return axisX > kStickDeadZone || (hat & SDL_HAT_RIGHT);
-    default:
-      return false;
-  }
-}
-
 bool padButton(int b) {
-  SDL_Joystick* joy = joystickHandle();
-  if (joy == NULL) return false;
-  if (padDirection(joy, b)) return true;
-  const int count = SDL_JoystickNumButtons(joy);
-  for (int i = 0; i < kPadButtonCount; ++i) {
-    if (kPadButton[i] == b && i < count && SDL_JoystickGetButton(joy, i) == 1) return true;
-  }
-  return false;
+  return padHolds(joystickHandle(), kPadButton, kPadButtonCount, b) != 0;
 }
 
 bool keyHeld(const Uint8* keys, SDLKey key) {

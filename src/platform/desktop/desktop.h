@@ -5,6 +5,8 @@
 #include <SDL.h>
 #include <signal.h>
 
+#include "platform/controls.h"
+
 const int kDesktopPathBytes = 4096;
 const int kMaxWindowScale = 8;
 const int kScreenWidthPixels = 320;
@@ -85,11 +87,7 @@ void hidePausePanel(SDL_Surface* screen);
 // Shows the game's screen as it stands: SDL_Flip, or with classic SDL its scaled copy.
 void showDesktopScreen(SDL_Surface* screen);
 
-// Which key stands for which of the handheld's raw buttons (0-18); a key may stand for one.
-struct KeyBinding {
-  int key;  // an SDLKey
-  int button;
-};
+// Which key (an SDLKey) stands for which of the handheld's raw buttons; a key may stand for one.
 const int kMaxKeysPerButton = 8;
 const int kMaxKeyBindings = 19 * kMaxKeysPerButton;
 extern KeyBinding desktopKeys[kMaxKeyBindings];
