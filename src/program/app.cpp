@@ -185,9 +185,13 @@ int runProgram(int argc, char** argv) {
     // Checked before anything starts: a file that cannot be played ends the program untouched.
     if (prepareReplay(kProgramName, argv[++i]) == 0) return 2;
   }
-  if (claimSaveFolder() != 0) return 1;
+  // A video that cannot start ends the program before it holds the save folder.
   if (SDL_Init(SDL_INIT_VIDEO) < 0) {
     std::fprintf(stderr, "Couldn't initialize SDL: %s\n", SDL_GetError());
+    return 1;
+  }
+  if (claimSaveFolder() != 0) {
+    SDL_Quit();
     return 1;
   }
   // Any argument but a replay asks for full screen (the handheld always has it), unless the

@@ -216,3 +216,18 @@ TEST(DesktopProgram, ASecondCopyOnTheSameSavesIsRefused) {
   EXPECT_EQ(first.stopWith(SIGTERM), 0);
   EXPECT_EQ(fs::file_size(dir.file("xdg/velmorine/save/config")), 4096u);
 }
+
+// Without a display the game would play unseen, its music on and its save folder held: it says so
+// and ends at once, before it takes the lock.
+TEST(DesktopProgram, WithoutADisplayItSaysSoAndEnds) {
+  GameDir dir;
+  SpawnedProgram run(program(), {}, dir.path(),
+                     {"SDL_VIDEODRIVER=", "DISPLAY=", "WAYLAND_DISPLAY="}, dir.file("out.txt"),
+                     dir.file("err.txt"));
+  EXPECT_EQ(run.wait(5), 1) << "still running after 5 s";
+  EXPECT_EQ(readTextFile(dir.file("err.txt")),
+            "velmorine: no display to show the game on (neither DISPLAY nor WAYLAND_DISPLAY is "
+            "set)\n");
+  EXPECT_FALSE(dir.exists("save/velmorine.lock"));
+  EXPECT_FALSE(dir.exists("save/config"));
+}

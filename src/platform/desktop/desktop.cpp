@@ -247,6 +247,11 @@ void desktopFramePresented() {
 int desktopCommandLine(int argc, char** argv) {
   const int status = readDesktopOptions(argc, argv, desktopOptions);
   if (status >= 0) return status;
+  // Unseen, the game would play its music for nobody while holding its save folder.
+  if (!displayReachable()) {
+    cannotStart("no display to show the game on (neither DISPLAY nor WAYLAND_DISPLAY is set)");
+    return 1;
+  }
   if (settleDesktopFolders(desktopOptions, argv[0]) != 0) return 1;
   // The player's own keys (the config folder is the player's wherever the game plays from),
   // once the folders are settled: a window program's messages go to its log from then on. A bad

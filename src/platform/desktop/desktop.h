@@ -65,6 +65,9 @@ enum SaveDirFound { kSaveDirFound, kNoSaveHome, kSaveDirTooLong };
 SaveDirFound defaultSaveDir(char* saveDir);
 // What cannotStart says when defaultSaveDir finds no place for the saves.
 extern const char* const kNoSaveHomeMessage;
+// Whether the game can be shown at all: a display to open its window on, or a video driver the
+// player named (SDL_VIDEODRIVER).
+bool displayReachable();
 // Last, once the game's folders are settled (and the save folder entered): 0, or 1 after
 // saying why the game cannot start there.
 int foldersSettled(DesktopOptions& options);

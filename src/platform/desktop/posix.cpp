@@ -124,6 +124,16 @@ void cannotStart(const char* format, ...) {
   fputc('\n', stderr);
 }
 
+bool displayReachable() {
+  // A driver the player names (dummy for a test, kmsdrm on a console) is the player's choice.
+  const char* const names[] = {"SDL_VIDEODRIVER", "DISPLAY", "WAYLAND_DISPLAY"};
+  for (int i = 0; i < 3; ++i) {
+    const char* value = getenv(names[i]);
+    if (value != NULL && value[0] != '\0') return true;
+  }
+  return false;
+}
+
 const char* const kNoSaveHomeMessage =
     "no home folder to keep the saves in; name one with --save-dir";
 

@@ -382,6 +382,11 @@ SaveDirFound defaultSaveDir(char* saveDir) {
   return toUtf8(appData, saveDir, kDesktopPathBytes) ? kSaveDirFound : kSaveDirTooLong;
 }
 
+// A Windows desktop always has one.
+bool displayReachable() {
+  return true;
+}
+
 const char* const kNoSaveHomeMessage =
     "no application data folder (%APPDATA%) to keep the saves in; name one with --save-dir";
 
