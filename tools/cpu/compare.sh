@@ -38,10 +38,16 @@ trace_difference() {
   ' "$1" "$2"
 }
 
+# The first byte (from 1) at which two files differ, or nothing when one ends before they do.
+# cmp's own message says "byte" or "char" as the locale has it: its numbers are read instead.
+first_difference() {
+  (cmp -l "$1" "$2" 2>/dev/null || true) | awk 'NR == 1 { print $1; exit }'
+}
+
 # Where two frame dumps (8-bit BMPs, rows bottom-up) first differ.
 dump_difference() {
   local byte offset width height
-  byte="$( (cmp "$1" "$2" || true) | awk '{ sub(",", "", $5); print $5 }')"
+  byte="$(first_difference "$1" "$2")"
   offset="$(od -An -tu4 -j10 -N4 "$1" | tr -d ' ')"
   width="$(od -An -td4 -j18 -N4 "$1" | tr -d ' ')"
   height="$(od -An -td4 -j22 -N4 "$1" | tr -d ' ')"
@@ -94,7 +100,7 @@ files_d="$(cd "$d/game" && find save replay -type f | sort)"
 for f in $files_r; do
   [[ -f "$d/game/$f" ]] || continue
   if ! cmp -s "$r/game/$f" "$d/game/$f"; then
-    byte="$( (cmp "$r/game/$f" "$d/game/$f" 2>&1 || true) | sed -n 's/.* differ: byte \([0-9]*\),.*/\1/p')"
+    byte="$(first_difference "$r/game/$f" "$d/game/$f")"
     if [[ -z "$byte" ]]; then
       fail "$f: $rname $(stat -c %s "$r/game/$f") bytes, $name $(stat -c %s "$d/game/$f") bytes," \
         "equal as far as the shorter goes"
