@@ -25,9 +25,21 @@ void stayHere() {}
 
 }  // namespace
 
-Platform platform = {sdlTicks, sdlSleep, pumpOneEvent, noButton, NULL, NULL, stayHere, NULL,
-                     NULL,     NULL,     NULL,         NULL,     NULL, NULL, NULL,     NULL,
-                     NULL,     NULL,     NULL,         NULL,     NULL, 0,    NULL,     0};
+// In the order of the table's entries; a machine sets what it has.
+// clang-format off
+Platform platform = {
+    sdlTicks, sdlSleep, pumpOneEvent, noButton,
+    NULL,                          // framePresented
+    NULL,                          // frameEnded
+    stayHere,                      // relaunchMenu
+    NULL, NULL, NULL, NULL, NULL,  // readCommandLine, prepareScreen, openScreen, showScreen,
+                                   // dataFile
+    NULL, NULL, NULL,              // keyPicture, effectVolume, fileStored
+    NULL, NULL,                    // storeFile, finishStores
+    NULL, NULL,                    // tellPlayer, storeNow
+    NULL, NULL, NULL,              // decideKey, volumeChanged, soundMuted
+    0, NULL, 0};                   // alwaysFullScreen, windowIcon, syncEverything
+// clang-format on    // alwaysFullScreen, windowIcon, syncEverything
 
 SDL_Joystick* openedJoystick = NULL;
 

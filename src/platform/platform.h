@@ -68,6 +68,9 @@ struct Platform {
   // decide button decides (menus, the result), these decide too; the game's play never sees
   // them. NULL: none.
   int (*decideKey)();
+  // After the player changed the game's volume (0-128) with the volume buttons: a machine that
+  // can show it for a moment does. NULL: nothing shows.
+  void (*volumeChanged)(int volume);
   // Non-zero while the player has muted the sound; the volume stays as it is stored. NULL:
   // never muted.
   int (*soundMuted)();

@@ -174,11 +174,13 @@ int systemKeys() {
     const int64_t v = static_cast<int64_t>(masterVolume) + kVolumeStep;
     masterVolume = static_cast<int32_t>(v > kVolumeMax ? kVolumeMax : v);
     setVolume(masterVolume);
+    if (platform.volumeChanged != NULL) platform.volumeChanged(masterVolume);
   }
   if (playerPressed[kButtonVolDown] == 1) {
     const int64_t v = static_cast<int64_t>(masterVolume) - kVolumeStep;
     masterVolume = static_cast<int32_t>(v < 0 ? 0 : v);
     setVolume(masterVolume);
+    if (platform.volumeChanged != NULL) platform.volumeChanged(masterVolume);
   }
   followMute();
   // The machine (or the runner) may end the run here, and it ends as the chord ends it.

@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "persist/settings.h"
 #include "platform/desktop/desktop.h"
 #include "platform/platform.h"
 #include "program/app.h"
@@ -572,6 +573,39 @@ TEST_F(DesktopTest, MMutesAndUnmutesWithoutTouchingTheVolume) {
     EXPECT_EQ(Mix_VolumeMusic(-1), 90);
     setVolume(80);
   }
+  closeSound();
+}
+
+// + and - show the volume they set in the caption, as a player reads a volume, for a moment;
+// then the caption is the game's own again.
+TEST_F(DesktopTest, TheVolumeShowsInTheCaptionForAMoment) {
+  openSound();
+  masterVolume = 64;
+  const auto press = [](SDLKey key) {
+    push(keyEvent(SDL_KEYDOWN, key));
+    platform.pumpEvents();
+    readInput();
+    systemKeys();
+    push(keyEvent(SDL_KEYUP, key));
+    platform.pumpEvents();
+    readInput();
+  };
+  press(SDLK_EQUALS);
+  EXPECT_EQ(masterVolume, 74);
+  EXPECT_EQ(caption(), "Velmorine (volume 58%)");
+  press(SDLK_m);
+  EXPECT_EQ(caption(), "Velmorine (muted, volume 58%)");
+  press(SDLK_MINUS);
+  press(SDLK_MINUS);
+  EXPECT_EQ(caption(), "Velmorine (muted, volume 42%)");
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (caption() != "Velmorine (muted)" && std::chrono::steady_clock::now() < until) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    platform.pumpEvents();
+  }
+  EXPECT_EQ(caption(), "Velmorine (muted)") << "the volume stays in the caption";
+  press(SDLK_m);
+  EXPECT_EQ(caption(), "Velmorine");
   closeSound();
 }
 

@@ -67,16 +67,43 @@ bool isModifier(SDLKey key) {
   return key >= SDLK_NUMLOCK && key <= SDLK_COMPOSE;
 }
 
+// The volume the player just set, shown in the caption until this tick.
+int shownVolume = -1;
+Uint32 volumeShownUntil = 0;
+const Uint32 kVolumeShownMs = 1500;
+
 void showCaption() {
-  const char* caption = kCaption;
-  if (paused && muted) {
-    caption = "Velmorine (paused, muted)";
-  } else if (paused) {
-    caption = "Velmorine (paused)";
-  } else if (muted) {
-    caption = "Velmorine (muted)";
+  char caption[64];
+  snprintf(caption, sizeof caption, "%s", kCaption);
+  const char* state[3] = {NULL, NULL, NULL};
+  int states = 0;
+  if (paused) state[states++] = "paused";
+  if (muted) state[states++] = "muted";
+  char volume[32];
+  if (shownVolume >= 0) {
+    // The game's 0-128 as a player reads a volume.
+    snprintf(volume, sizeof volume, "volume %d%%", (shownVolume * 100 + 64) / 128);
+    state[states++] = volume;
+  }
+  for (int i = 0; i < states; ++i) {
+    const size_t n = strlen(caption);
+    snprintf(caption + n, sizeof caption - n, "%s%s%s", i == 0 ? " (" : ", ", state[i],
+             i == states - 1 ? ")" : "");
   }
   SDL_WM_SetCaption(caption, "");
+}
+
+void desktopVolumeChanged(int volume) {
+  shownVolume = volume;
+  volumeShownUntil = SDL_GetTicks() + kVolumeShownMs;
+  showCaption();
+}
+
+// The volume leaves the caption once its moment is over.
+void forgetShownVolume() {
+  if (shownVolume < 0 || static_cast<Sint32>(SDL_GetTicks() - volumeShownUntil) < 0) return;
+  shownVolume = -1;
+  showCaption();
 }
 
 // The screen the game draws on: with classic SDL its own 320x240 surface.
@@ -191,6 +218,7 @@ void desktopPump() {
   for (int b = 0; b < kRawButtons; ++b) latched[b] = 0;
   decideLatched = false;
   takeEvents();
+  forgetShownVolume();
   if (!paused || quitRequested) return;
   // No frame passes while paused: the pace finds the frame long over and does not make it up,
   // so the game's own count of time never sees the pause. Sound holds still too. The frame
@@ -322,6 +350,7 @@ void useNativePlatform() {
   platform.windowIcon = "image/icon.bmp";
   platform.decideKey = desktopDecideKey;
   platform.soundMuted = desktopMuted;
+  platform.volumeChanged = desktopVolumeChanged;
   // A disk busy with another program's writing would hold a store's flushes for a tenth of a
   // second or more: the game's frames leave them to a thread.
   platform.storeFile = storeInBackground;
