@@ -281,9 +281,18 @@
   pauseButton.addEventListener('click', () => (velmorine.paused ? resume() : pause()));
   document.getElementById('go-on').addEventListener('click', resume);
   document.getElementById('quit').addEventListener('click', quit);
+  // A phone may drop a hidden page without a word, and a closed tab is gone: a result on show is
+  // stored at once as the quit would store it, and its copy to IndexedDB begins. Nothing else
+  // changes: shown again, the game is where it was, and its decide stores the same once more.
+  function keepResult() {
+    if (velmorine.phase === 'running' && Module._velmorine_store_result) Module._velmorine_store_result();
+  }
   document.addEventListener('visibilitychange', function () {
-    if (document.hidden && !demoMode) pause();
+    if (!document.hidden) return;
+    if (!demoMode) pause();
+    keepResult();
   });
+  window.addEventListener('pagehide', keepResult);
 
   function mute(muted) {
     velmorine.muted = muted;

@@ -6,7 +6,8 @@ engine driven as far as it can be; what one cannot drive it says, and the others
    crisp screen without covering it, in portrait and in landscape; real touches start the game,
    play it from the title through a game (calling cards and answering them, several fingers at
    once, a finger slid from one button to another, a tap between two frames) to the result with a
-   score above 0, and the page never scrolls or zooms.
+   score above 0, and the page never scrolls or zooms. The tab is closed on the result, never
+   decided, and a new tab finds the record, its replay and the stage's work save.
 2. The pause: the pause button, P and a hidden tab pause; no frame passes and the sound holds;
    a tap or a key goes on, and the game does not see it. M mutes and the page shows it. Escape
    pauses, and in the pause Escape or Q quits as the quit chord does, storing the settings.
@@ -41,6 +42,7 @@ PHONE = (390, 844)
 UP, LEFT, DOWN, RIGHT, START, SELECT, A, B, X, Y = 0, 2, 4, 6, 8, 9, 12, 13, 14, 15
 SCORE_RECORD_WORD = 308  # the only stage's best score in save/config
 GAME_FRAMES = 1800
+NEW_GAME_WORK_WORD = 256  # the first word of the work save a new game writes; a stage's end another
 left_out = []
 
 
@@ -203,13 +205,13 @@ def check_phone_page(browser, base):
 
 
 def play_with_touches(browser):
-    """From the logo to the result of a game and back to the title, by touch alone."""
+    """From the logo to the result of a game, by touch alone; the frame the game started on."""
     # The logo and the title: B passes both; the title's new game writes the work saves.
     deadline = time.monotonic() + 60
     while file(browser, "/save/work.sav") is None:
         check(time.monotonic() < deadline, "B taps did not start a game")
         if time.monotonic() > deadline:
-            return
+            return None
         browser.tap(centre(browser, ".face .b"))
         time.sleep(0.25)
     started = browser.js("return velmorine.frame")
@@ -269,18 +271,45 @@ def play_with_touches(browser):
             view = browser.js("return [scrollX, scrollY, visualViewport.scale, document.scrollingElement.scrollTop]")
             check(view == [0, 0, 1, 0], "the page moved under a finger: scroll, zoom %s" % view)
     print("  %d calls and answers by touch" % n, flush=True)
-    # The result takes a decide after 60 frames; the stage's end stores the score.
-    frames_pass(browser, 70, 20)
-    deadline = time.monotonic() + 30
-    while file(browser, "/save/config") is None and time.monotonic() < deadline:
-        browser.tap(face[B])
-        time.sleep(0.3)
+    return started
+
+
+def check_closed_on_result(browser, base, started):
+    """The tab is closed on the result screen, never decided: the game's result is stored as
+    the quit would store it, and a new tab finds the record and the replay."""
+    browser.wait_for("return velmorine.frame >= %d" % (started + GAME_FRAMES + 10), 20, "the result screen")
+    check(file(browser, "/save/config") is None, "the settings were stored before the result was decided")
+    browser.js("window.testSeen = []; document.addEventListener('visibilitychange',"
+               "() => testSeen.push(document.visibilityState))")
+    # Another tab in front hides this one, as a phone's switch to another app does (WebKit's
+    # MiniBrowser leaves it shown: there only the closing itself tells the page).
+    first = browser.tab()
+    second = browser.new_tab()
+    browser.to_tab(first)
+    if browser.js("return testSeen.includes('hidden')"):
+        # Shown again, the game is where it was: paused on its result, the record already stored.
+        state = browser.js("return [velmorine.phase, velmorine.paused]")
+        check(state == ["running", True], "back from hiding on the result, the page is %s" % state)
+        check(file(browser, "/save/config") is not None, "hidden on the result, the page stored nothing")
+    browser.close_tab()
+    browser.to_tab(second)
+    browser.phone(*PHONE)
+    browser.open(base + "/index.html")
+    wait_phase(browser, ["ready"], 60)
     config = file(browser, "/save/config")
-    if not check(config is not None, "the result screen did not end on a B tap"):
+    if not check(config is not None, "a tab closed on the result screen: the new tab finds no settings"):
         return
     score = struct.unpack_from("<i", config, SCORE_RECORD_WORD * 4)[0]
-    check(0 < score < 99, "the game's score by touch is %d" % score)
-    print("  score %d" % score, flush=True)
+    check(0 < score < 99, "a tab closed on the result screen: the record kept is %d" % score)
+    check(file(browser, "/replay/0/replay_data_j0.dat") is not None,
+          "a tab closed on the result screen: the new tab finds no replay of the record")
+    work = file(browser, "/save/work.sav")
+    check(work is not None and struct.unpack_from("<i", work)[0] != NEW_GAME_WORK_WORD,
+          "a tab closed on the result screen: the work save is still the new game's")
+    print("  closed on the result: the new tab finds the record %d" % score, flush=True)
+    browser.tap(centre(browser, "#start"))
+    wait_phase(browser, ["running"], 30)
+    frames_pass(browser, 30)
 
 
 def check_pause(browser):
@@ -545,7 +574,10 @@ def main():
         print("The phone page in %s:" % args.engine, flush=True)
         check_phone_page(browser, base)
         print("A game by touch:", flush=True)
-        play_with_touches(browser)
+        started = play_with_touches(browser)
+        if started is not None:
+            print("A tab closed on the result:", flush=True)
+            check_closed_on_result(browser, base, started)
         print("Pause and mute:", flush=True)
         check_pause(browser)
         print("Escape:", flush=True)
