@@ -285,7 +285,7 @@
   // stored at once as the quit would store it, and its copy to IndexedDB begins. Nothing else
   // changes: shown again, the game is where it was, and its decide stores the same once more.
   function keepResult() {
-    if (velmorine.phase === 'running' && Module._velmorine_store_result && Module._velmorine_store_result()) {
+    if (velmorine.phase === 'running' && Module._velmorine_store_now && Module._velmorine_store_now()) {
       Module.saves.copyNow();
     }
   }

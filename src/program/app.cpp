@@ -47,9 +47,9 @@ void setWindowIcon() {
   SDL_WM_SetIcon(windowIcon, NULL);
 }
 
-// The system is ending the program as soon as this returns.
+// What a quit would store, now: the machine may be ended without a word once this returns.
 void storeBeforeTheEnd() {
-  saveSettings(kSettingsFile);
+  if (storeShownResult() == 0) saveSettings(kSettingsFile);
   finishStores();
 }
 

@@ -217,12 +217,7 @@ void stageEnd() {
 
 }  // namespace
 
-// The result on show stored as leaving it by the quit would store it (its record check, the
-// stage-end saves and the settings), while the game goes on: for a machine that may be stopped
-// without a word (a browser tab, hidden on a phone and then dropped, or closed). Stored again by
-// the decide or the quit, it stays the same: an equal score does not replace the record. Returns
-// 1 if there was a result to store.
-extern "C" __attribute__((used)) int velmorine_store_result() {
+int storeShownResult() {
   if (StageRunning != 1 || PlayState != kPlayResult || replayPlayback != 0) return 0;
   storeResult();
   writeStageSaves();
