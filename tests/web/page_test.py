@@ -281,32 +281,33 @@ def check_closed_on_result(browser, base, started):
     check(file(browser, "/save/config") is None, "the settings were stored before the result was decided")
     browser.js("window.testSeen = []; document.addEventListener('visibilitychange',"
                "() => testSeen.push(document.visibilityState))")
-    # Another tab in front hides this one, as a phone's switch to another app does (WebKit's
-    # MiniBrowser leaves it shown: there only the closing itself tells the page).
+    # Another tab in front hides this one, as a phone's switch to another app does; WebKit's
+    # MiniBrowser leaves it shown, and its window is minimised instead.
     first = browser.tab()
     second = browser.new_tab()
     browser.to_tab(first)
-    if browser.js("return testSeen.includes('hidden')"):
-        # Shown again, the game is where it was: paused on its result, the record already stored.
-        state = browser.js("return [velmorine.phase, velmorine.paused]")
-        check(state == ["running", True], "back from hiding on the result, the page is %s" % state)
-        check(file(browser, "/save/config") is not None, "hidden on the result, the page stored nothing")
+    if not browser.js("return testSeen.includes('hidden')"):
+        browser.hide()
+        browser.show()
+    # Shown again, the game is where it was: paused on its result, the record already stored.
+    state = browser.js("return [velmorine.phase, velmorine.paused]")
+    check(state == ["running", True], "back from hiding on the result, the page is %s" % state)
+    check(file(browser, "/save/config") is not None, "hidden on the result, the page stored nothing")
     browser.close_tab()
     browser.to_tab(second)
     browser.phone(*PHONE)
     browser.open(base + "/index.html")
     wait_phase(browser, ["ready"], 60)
     config = file(browser, "/save/config")
-    if not check(config is not None, "a tab closed on the result screen: the new tab finds no settings"):
-        return
-    score = struct.unpack_from("<i", config, SCORE_RECORD_WORD * 4)[0]
-    check(0 < score < 99, "a tab closed on the result screen: the record kept is %d" % score)
-    check(file(browser, "/replay/0/replay_data_j0.dat") is not None,
-          "a tab closed on the result screen: the new tab finds no replay of the record")
-    work = file(browser, "/save/work.sav")
-    check(work is not None and struct.unpack_from("<i", work)[0] != NEW_GAME_WORK_WORD,
-          "a tab closed on the result screen: the work save is still the new game's")
-    print("  closed on the result: the new tab finds the record %d" % score, flush=True)
+    if check(config is not None, "a tab closed on the result screen: the new tab finds no settings"):
+        score = struct.unpack_from("<i", config, SCORE_RECORD_WORD * 4)[0]
+        check(0 < score < 99, "a tab closed on the result screen: the record kept is %d" % score)
+        check(file(browser, "/replay/0/replay_data_j0.dat") is not None,
+              "a tab closed on the result screen: the new tab finds no replay of the record")
+        work = file(browser, "/save/work.sav")
+        check(work is not None and struct.unpack_from("<i", work)[0] != NEW_GAME_WORK_WORD,
+              "a tab closed on the result screen: the work save is still the new game's")
+        print("  closed on the result: the new tab finds the record %d" % score, flush=True)
     browser.tap(centre(browser, "#start"))
     wait_phase(browser, ["running"], 30)
     frames_pass(browser, 30)
