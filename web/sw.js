@@ -38,9 +38,10 @@ self.addEventListener('install', function (event) {
       return cache.put(PAGE, response);
     });
   });
+  // What a failed install left in its cache is not deleted here: the same build may be the one
+  // active, in the same cache. The next build's activation deletes it with the scope's others.
   event.waitUntil(caches.open(CACHE)
-    .then((cache) => Promise.all([keepPage(cache), cache.addAll(FILES.map(request))]))
-    .catch((error) => caches.delete(CACHE).then(() => Promise.reject(error))));
+    .then((cache) => Promise.all([keepPage(cache), cache.addAll(FILES.map(request))])));
 });
 
 // Whether a cache is one of this scope's builds: named after the scope, or, named after a build
