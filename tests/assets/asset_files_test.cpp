@@ -11,6 +11,7 @@
 #include <iterator>
 #include <set>
 
+#include "palette.h"
 #include "support/game_dir.h"
 #include "support/runner.h"
 
@@ -134,6 +135,37 @@ TEST(FramePicture, PlayFieldShowsThroughAndTheTrackIsCovered) {
   }
   // The track under the marker's whole run is drawn.
   for (int x = 16; x < 304; ++x) EXPECT_NE(frame.at(x, 224), 0) << "track x " << x;
+}
+
+// The game draws the 32x32 time marker at y 208 with its left edge from x 272 - 1800 * 100 / 703
+// (the whole game left) to x 272 (no time left). Each answer button's key cap in the frame is a
+// disc of its hue's shade 7 in a black rim one pixel wide, and no part of it may lie in that run,
+// or the marker hides the button as it passes.
+TEST(FramePicture, TheMarkerNeverRunsOverTheAnswerButtons) {
+  const IndexedImage frame = builtImage("image/title/data.bmp");
+  ASSERT_EQ(frame.w, 320);
+  ASSERT_EQ(frame.h, 240);
+  const int runLeft = 272 - 1800 * 100 / 703, runRight = 272 + 32, runTop = 208;
+  const struct {
+    const char* button;
+    Hue hue;
+  } caps[] = {{"B", Hue::Red}, {"Y", Hue::Green}, {"X", Hue::Sky}};
+  for (const auto& cap : caps) {
+    int left = frame.w, right = -1, top = frame.h, bottom = -1;
+    for (int y = 0; y < frame.h; ++y) {
+      for (int x = 0; x < frame.w; ++x) {
+        if (frame.at(x, y) != ramp(cap.hue, 7)) continue;
+        left = std::min(left, x - 1);
+        right = std::max(right, x + 1);
+        top = std::min(top, y - 1);
+        bottom = std::max(bottom, y + 1);
+      }
+    }
+    ASSERT_GE(right, 0) << "no key cap for " << cap.button;
+    const bool underTheRun = left < runRight && right >= runLeft && bottom >= runTop;
+    EXPECT_FALSE(underTheRun) << cap.button << "'s key cap spans x " << left << ".." << right
+                              << ", y " << top << ".." << bottom;
+  }
 }
 
 TEST(DigitSheet, TenDistinctGlyphsEachInItsCell) {

@@ -19,9 +19,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The CRC-32 of every pixel of the demo's 2204 screens in order, as recorded from the game
-// drawing with plain colour keys (before they became run-length keys, which draw the same).
-constexpr uLong kDemoScreensCrc = 0xd46c406f;
+// The CRC-32 of every pixel of the demo's 2204 screens in order (plain colour keys and the
+// run-length keys that replaced them draw the same screens).
+constexpr uLong kDemoScreensCrc = 0x3ca1e89e;
 constexpr long kDemoFrames = 2204;
 
 }  // namespace

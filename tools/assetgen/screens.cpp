@@ -195,13 +195,17 @@ Canvas frameOverlay() {
   // Transparent over the play field; a border around it and a bottom panel holding the
   // controls line and the time track.
   Canvas c(kW, kH);
+  // The panel comes up to the character's feet (drawn from row 0, kCharacterH rows tall): the
+  // room it gains lets the controls line sit wholly above the marker's track, so the marker
+  // never runs over the answer buttons' key caps.
+  const int panelY = kCharacterH;
   const std::uint8_t edge = ramp(Hue::Gold, 7);
   c.rect(0, 0, kW, 3, night(1));
   c.rect(0, 0, 3, kH, night(1));
   c.rect(kW - 3, 0, 3, kH, night(1));
   c.rect(3, 3, kW - 6, 1, edge);
-  c.rect(3, 3, 1, 192, edge);
-  c.rect(kW - 4, 3, 1, 192, edge);
+  c.rect(3, 3, 1, panelY - 3, edge);
+  c.rect(kW - 4, 3, 1, panelY - 3, edge);
   // Corner studs.
   for (const auto& [x, y] : {std::pair{3, 3}, {kW - 4, 3}}) {
     c.ellipse(x + 0.5, y + 0.5, 3, 3, ramp(Hue::Gold, 10));
@@ -215,12 +219,14 @@ Canvas frameOverlay() {
     c.rect(cx, sy > 0 ? cy : cy - 7, 1, 8, bracket);
   }
   // The bottom panel.
-  c.gradientV(0, 195, kW, kH - 195, {night(3), night(1), night(0)});
-  c.rect(0, 195, kW, 1, edge);
-  c.rect(0, 196, kW, 1, ramp(Hue::Gold, 11));
-  controlsLine(c, 106, 203);
-  drawText(c, 232, 200, "TIME", kDim);
-  drawText(c, 258, 200, ">", {.color = grey(9)});
+  c.gradientV(0, panelY, kW, kH - panelY, {night(3), night(1), night(0)});
+  c.rect(0, panelY, kW, 1, edge);
+  c.rect(0, panelY + 1, kW, 1, ramp(Hue::Gold, 11));
+  // A key cap reaches 6 rows above its centre and 5 below: two rows clear of the track.
+  const int controlsY = kTrackY - 8;
+  controlsLine(c, 106, controlsY);
+  drawText(c, 232, controlsY - 3, "TIME", kDim);
+  drawText(c, 258, controlsY - 3, ">", {.color = grey(9)});
   // The marker runs with its left edge from kTrackFrom to kTrackTo: a groove under it.
   const int grooveL = kTrackFrom + 4, grooveR = kTrackTo + kMarker - 4, grooveY = kTrackY + 12;
   c.rect(grooveL, grooveY, grooveR - grooveL, 8, kBlack);
