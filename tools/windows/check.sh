@@ -52,7 +52,10 @@ done < <(cd build/game && find image sound -type f | sort)
 
 # wine in a prefix of the check's own, without a display (the runner's video is SDL's dummy),
 # quiet about what it does not implement, and with no sound drivers (SDL finds no sound card
-# either way).
+# either way). wine reads Unix names in the locale's character set: with none set (LANG unset:
+# plain ASCII) it cannot even enter the folder named in three scripts and starts the runner in
+# the Windows folder instead. C.UTF-8 is on every Debian without the locales package.
+export LC_ALL=C.UTF-8
 export WINEPREFIX="$root/build-windows-wine" WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml,winealsa.drv,winepulse.drv="
 unset DISPLAY
