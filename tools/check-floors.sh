@@ -44,10 +44,12 @@ for dir in $(find . -name '*.cpp' -o -name '*.h' | sed 's#^\./##; s#/[^/]*$##' |
     fi
   done < <(grep -o '#include "[^"]*"' "$dir"/*.cpp "$dir"/*.h 2>/dev/null |
     sed 's/#include "//; s/"$//')
-  # A file's own pair (a.cpp and a.h) is one node; tsort names the files of any circle.
+  # A file's own pair (a.cpp and a.h) is one node; tsort names the files of any circle, after
+  # a line of its own words, kept English (C) so that they can be left out.
   circle=$(grep -o "#include \"$dir/[^/\"]*\"" "$dir"/*.cpp "$dir"/*.h 2>/dev/null |
     sed -E "s#^$dir/([^.:]*)\.[a-z]*:\#include \"$dir/([^.\"]*)\.h\"\$#\1 \2#" |
-    awk '$1 != $2' | tsort 2>&1 >/dev/null | sed -n 's/^tsort: //p' | grep -v 'input contains a loop' || true)
+    awk '$1 != $2' | LC_ALL=C tsort 2>&1 >/dev/null | sed -n 's/^tsort: //p' |
+    grep -v 'input contains a loop' || true)
   if [[ -n "$circle" ]]; then
     echo "check-floors: the files of $dir include each other in a circle: $(echo $circle)" >&2
     bad=1
