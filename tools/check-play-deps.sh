@@ -29,9 +29,10 @@ cmake -S "$root" -B "$work/build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   exit 1
 }
 
-# The play packages and everything they pull in, as installed here.
+# The play packages and everything they pull in, as installed here. apt names the kinds of
+# dependency in the player's language: in C they read "Depends:".
 mapfile -t play < <("$root/tools/deps.sh" --list)
-closure="$(apt-cache depends --recurse --installed --no-recommends --no-suggests \
+closure="$(LC_ALL=C apt-cache depends --recurse --installed --no-recommends --no-suggests \
   --no-conflicts --no-breaks --no-replaces --no-enhances "${play[@]}" 2>/dev/null |
   sed -n 's/^\([^ <][^ :]*\).*/\1/p; s/^ *[A-Za-z]*Depends: \([^ <:]*\).*/\1/p' | sort -u)"
 bad=0
