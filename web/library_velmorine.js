@@ -6,7 +6,7 @@ mergeInto(LibraryManager.library, {
   $VelmorineSaves__deps: ['$FS', '$IDBFS'],
   $VelmorineSaves__postset: 'addOnPreRun(VelmorineSaves.mount);' +
       'Module["saves"] = {settled: VelmorineSaves.settled, read: VelmorineSaves.read,' +
-      ' copying: VelmorineSaves.copying};',
+      ' copying: VelmorineSaves.copying, copyNow: VelmorineSaves.copyNow};',
   $VelmorineSaves: {
     // The folders the game writes into; its pictures and sounds come packed with the page.
     dirs: ['/save', '/replay'],
@@ -49,6 +49,26 @@ mergeInto(LibraryManager.library, {
         var waiting = VelmorineSaves.waiting;
         VelmorineSaves.waiting = [];
         waiting.forEach(function(callback) { callback(); });
+      });
+    },
+
+    // Every saved file put to IndexedDB in one transaction, begun before this returns: a copy
+    // (store) takes a few turns of the page before it writes, and a page being hidden on a phone
+    // or closed may have none left. The copy still runs beside it and keeps the two alike.
+    copyNow: function() {
+      VelmorineSaves.dirs.forEach(function(dir) {
+        var mount = FS.lookupPath(dir).node.mount;
+        var db = IDBFS.dbs[mount.mountpoint];
+        if (!db) return;
+        IDBFS.getLocalSet(mount, function(error, local) {
+          if (error) return;
+          var files = db.transaction([IDBFS.DB_STORE_NAME], 'readwrite').objectStore(IDBFS.DB_STORE_NAME);
+          Object.keys(local.entries).forEach(function(path) {
+            IDBFS.loadLocalEntry(path, function(error, entry) {
+              if (!error) files.put(entry, path);
+            });
+          });
+        });
       });
     },
 

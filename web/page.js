@@ -15,6 +15,8 @@
   const captureFrames = new Set(numberList(params.get('capture')));
   const holdFrame = Number(params.get('hold') || 0);
   const againKey = 'velmorine.playAgain';
+  const handOverKey = 'velmorine.handOver';
+  const handOverMs = 10000;
   const touchKey = 'velmorine.touchControls';
   const version = document.documentElement.dataset.version || '';
 
@@ -279,9 +281,20 @@
   pauseButton.addEventListener('click', () => (velmorine.paused ? resume() : pause()));
   document.getElementById('go-on').addEventListener('click', resume);
   document.getElementById('quit').addEventListener('click', quit);
+  // A phone may drop a hidden page without a word, and a closed tab is gone: a result on show is
+  // stored at once as the quit would store it, and its copy to IndexedDB begins. Nothing else
+  // changes: shown again, the game is where it was, and its decide stores the same once more.
+  function keepResult() {
+    if (velmorine.phase === 'running' && Module._velmorine_store_now && Module._velmorine_store_now()) {
+      Module.saves.copyNow();
+    }
+  }
   document.addEventListener('visibilitychange', function () {
-    if (document.hidden && !demoMode) pause();
+    if (!document.hidden) return;
+    if (!demoMode) pause();
+    keepResult();
   });
+  window.addEventListener('pagehide', keepResult);
 
   function mute(muted) {
     velmorine.muted = muted;
@@ -419,7 +432,10 @@
     // the copy off, so it goes once every copy has settled.
     sessionStorage.setItem(againKey, '1');
     this.disabled = true;
-    Module.saves.settled(() => location.assign(location.pathname));
+    Module.saves.settled(function () {
+      localStorage.setItem(handOverKey, String(Date.now()));
+      location.assign(location.pathname);
+    });
   });
   // Leaving in the middle of a copy would lose the save: the browser asks first.
   window.addEventListener('beforeunload', function (event) {
@@ -482,17 +498,59 @@
   // One tab plays at a time: two games on the same saves would store over each other's records.
   // The lock is held for as long as the page lives. A tab that finds it taken says so and waits;
   // once the other tab lets go, it starts afresh with the saves that tab left.
+  //
+  // "Play again" reloads its tab, which lets go of the lock for a moment, and a waiting tab is
+  // first in line for it. So the tab playing again marks the time of its reload (handOverKey,
+  // shared by the tabs) and its new page takes the lock over (steal); a waiting tab handed the
+  // lock while that mark is fresh keeps it for that page and goes on waiting once it is taken.
+  // Should the page never come (its tab closed meanwhile), the waiting tab plays after all.
+  const playingAgain = sessionStorage.getItem(againKey) === '1' && handOverLeft() > 0;
+  let leaving = false;
+  window.addEventListener('pagehide', () => (leaving = true));
   let savesHeld = navigator.locks ? null : true; // null: not known yet
   const savesKnown = new Promise((known) => {
     if (!navigator.locks) return known();
-    navigator.locks.request('velmorine-saves', { ifAvailable: true }, (lock) => {
+    navigator.locks.request('velmorine-saves', playingAgain ? { steal: true } : { ifAvailable: true }, (lock) => {
       savesHeld = lock !== null;
       known();
-      if (savesHeld) return new Promise(() => {});
-      navigator.locks.request('velmorine-saves', () => location.reload());
-      return null;
+      if (!savesHeld) {
+        waitForSaves();
+        return null;
+      }
+      if (playingAgain) localStorage.removeItem(handOverKey);
+      return new Promise(() => {});
+    }).catch(function () {
+      // Taken over before this page's game began (by a tab playing again): it waits instead. A
+      // page being left may see its lock end so too, and asks for nothing more.
+      if (leaving || velmorine.phase === 'running' || velmorine.phase === 'ended') return;
+      savesHeld = false;
+      if (velmorine.phase === 'ready') elsewhere();
+      waitForSaves();
     });
   });
+  function handOverLeft() {
+    const left = Number(localStorage.getItem(handOverKey)) + handOverMs - Date.now();
+    return left > 0 && left <= handOverMs ? left : 0;
+  }
+  function waitForSaves() {
+    let kept = 0;
+    navigator.locks.request('velmorine-saves', function () {
+      const left = handOverLeft();
+      if (!left) return void location.reload();
+      return new Promise((done) => {
+        kept = setTimeout(() => done(location.reload()), left);
+      });
+    }).catch(function () {
+      clearTimeout(kept);
+      if (!leaving) waitForSaves();
+    });
+  }
+  function elsewhere() {
+    velmorine.phase = 'elsewhere';
+    startCover.disabled = true;
+    progress.hidden = false;
+    status.textContent = 'The game is open in another tab. Close it there to play here.';
+  }
 
   window.Module = {
     canvas,
@@ -512,11 +570,7 @@
     onAbort: fail,
     onRuntimeInitialized() {
       if (savesHeld === null) return void savesKnown.then(window.Module.onRuntimeInitialized);
-      if (!savesHeld) {
-        velmorine.phase = 'elsewhere';
-        status.textContent = 'The game is open in another tab. Close it there to play here.';
-        return;
-      }
+      if (!savesHeld) return elsewhere();
       velmorine.phase = 'ready';
       progress.hidden = true;
       keepOffline();

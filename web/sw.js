@@ -1,13 +1,16 @@
 // Keeps one build of the game for play without a network: the page, the program, its data and
-// icons, all from one build, in a cache named after that build. A newer build is fetched whole
-// into its own cache beside the old one and takes over only when the page asks (page.js: while
-// no game runs); the old cache then goes.
+// icons, all from one build, in a cache named after that build and the worker's scope. A newer
+// build is fetched whole into its own cache beside the old one and takes over only when the page
+// asks (page.js: while no game runs); the old cache of that scope then goes. Other deployments
+// on the same origin (/stable/ and /beta/, say) keep theirs.
 'use strict';
 
 const VERSION = '@VELMORINE_WEB_VERSION@';
-const CACHE = 'velmorine-' + VERSION;
+const SCOPE = self.registration.scope;
+// The build, a space, the scope: a build's name has no space, so the scope is all that follows.
+const CACHE = 'velmorine-' + VERSION + ' ' + SCOPE;
+const PAGE = 'index.html';
 const FILES = [
-  'index.html',
   'page.js?v=' + VERSION,
   'velmorine.js?v=' + VERSION,
   'velmorine.wasm?v=' + VERSION,
@@ -24,14 +27,37 @@ self.addEventListener('install', function (event) {
   // The files named after this build may come from the browser's HTTP cache, where the page's
   // first load just left them; the others straight from the server, which may have a newer page.
   const request = (file) => new Request(file, { cache: file.includes('?v=') ? 'default' : 'reload' });
-  event.waitUntil(caches.open(CACHE).then((cache) => cache.addAll(FILES.map(request))));
+  // A build deployed during this install serves its own page already, which would not start
+  // beside this build's program: the install fails and keeps nothing, and the newer worker,
+  // which the page finds on its next visit, keeps the newer build whole.
+  const keepPage = (cache) => fetch(request(PAGE)).then(function (response) {
+    return response.clone().text().then(function (text) {
+      if (!response.ok || !text.includes('data-version="' + VERSION + '"')) {
+        throw new Error(PAGE + ' is not of build ' + VERSION);
+      }
+      return cache.put(PAGE, response);
+    });
+  });
+  // What a failed install left in its cache is not deleted here: the same build may be the one
+  // active, in the same cache. The next build's activation deletes it with the scope's others.
+  event.waitUntil(caches.open(CACHE)
+    .then((cache) => Promise.all([keepPage(cache), cache.addAll(FILES.map(request))])));
 });
+
+// Whether a cache is one of this scope's builds: named after the scope, or, named after a build
+// alone as before the scope was in the name, holding this scope's page.
+function ours(name) {
+  if (!name.startsWith('velmorine-')) return Promise.resolve(false);
+  const space = name.indexOf(' ');
+  if (space >= 0) return Promise.resolve(name.slice(space + 1) === SCOPE);
+  return caches.open(name).then((cache) => cache.match(new URL(PAGE, SCOPE).href)).then((page) => !!page);
+}
 
 self.addEventListener('activate', function (event) {
   event.waitUntil(
     caches.keys()
-      .then((names) => Promise.all(
-        names.filter((name) => name.startsWith('velmorine-') && name !== CACHE).map((name) => caches.delete(name))))
+      .then((names) => Promise.all(names.filter((name) => name !== CACHE).map((name) =>
+        ours(name).then((mine) => mine && caches.delete(name)))))
       .then(() => self.clients.claim()));
 });
 
@@ -56,6 +82,6 @@ self.addEventListener('fetch', function (event) {
   }
   event.respondWith(
     caches.open(CACHE)
-      .then((cache) => cache.match(page ? 'index.html' : request))
+      .then((cache) => cache.match(page ? PAGE : request))
       .then((kept) => kept || fetch(request)));
 });

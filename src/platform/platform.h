@@ -59,7 +59,7 @@ struct Platform {
   void (*tellPlayer)(const char* message);
 
   // Set by the game, for a machine whose system may end the program at any moment once it has
-  // said so (Windows' log-off and shut-down): stores what a quit
+  // said so (Windows' log-off and shut-down, a browser tab hidden or closed): stores what a quit
   // would store now (a result on show, the settings) and returns once every store is finished.
   // Called on the game's own thread, between frames. NULL: the settings are not loaded yet.
   void (*storeNow)();

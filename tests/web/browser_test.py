@@ -9,7 +9,9 @@
    byte for byte as the runner wrote them after the same demo.
 3. A click starts the game and unlocks the sound; real key presses and a gamepad in the browser's
    standard layout reach the game's buttons.
-4. The demo held on a frame of the game (index.html?hold=F) keeps that frame's screen.
+4. A second tab waits while the first plays, also while the first plays again ("Play again"
+   keeps the game in its tab), and starts once the first is closed.
+5. The demo held on a frame of the game (index.html?hold=F) keeps that frame's screen.
 
 Prints the frame timing measured in the browser. With --screenshot it also writes a picture of
 the page as a player sees it, held on that frame.
@@ -263,8 +265,8 @@ def check_controls(browser, base):
 
 
 def check_second_tab(browser, base):
-    """A second tab of the page says the game is open in the first and does not start; once the
-    first is closed, it starts afresh."""
+    """A second tab of the page says the game is open in the first and does not start, also while
+    the first plays again; once the first is closed, it starts afresh."""
     first = browser.tab()
     browser.open(base + "/index.html")
     wait_phase(browser, ["ready"], 120)
@@ -277,6 +279,24 @@ def check_second_tab(browser, base):
     time.sleep(0.5)
     phase = browser.js("return velmorine.phase")
     check(phase == "elsewhere", "the second tab started the game: " + phase)
+    # "Play again" reloads the first tab, which lets go of the saves for a moment: the game must
+    # stay there, and the tab that waits for them must not even be handed them (it would start
+    # afresh, and whichever of the two loads first would play).
+    browser.js("window.testWaiting = true")
+    browser.to_tab(first)
+    browser.key(Keys.ENTER)
+    wait_phase(browser, ["running"], 30)
+    browser.key(Keys.ESCAPE)
+    browser.wait_for("return velmorine.paused", 5, "Escape to pause")
+    browser.key("q")
+    wait_phase(browser, ["ended"], 30)
+    browser.click("again")
+    phase = wait_phase(browser, ["running", "elsewhere", "failed"], 120)
+    says = browser.js("return document.getElementById('status').textContent")
+    check(phase == "running", "Play again: the first tab is %s, saying %r" % (phase, says))
+    browser.to_tab(second)
+    phase = browser.js("return window.testWaiting ? velmorine.phase : 'started afresh, ' + velmorine.phase")
+    check(phase == "elsewhere", "Play again in the first tab: the second tab is " + phase)
     browser.to_tab(first)
     browser.close_tab()
     browser.to_tab(second)

@@ -6,13 +6,16 @@ engine driven as far as it can be; what one cannot drive it says, and the others
    crisp screen without covering it, in portrait and in landscape; real touches start the game,
    play it from the title through a game (calling cards and answering them, several fingers at
    once, a finger slid from one button to another, a tap between two frames) to the result with a
-   score above 0, and the page never scrolls or zooms.
+   score above 0, and the page never scrolls or zooms. The tab is closed on the result, never
+   decided, and a new tab finds the record, its replay and the stage's work save.
 2. The pause: the pause button, P and a hidden tab pause; no frame passes and the sound holds;
    a tap or a key goes on, and the game does not see it. M mutes and the page shows it. Escape
    pauses, and in the pause Escape or Q quits as the quit chord does, storing the settings.
 3. Offline and installable: after one visit the page starts with no network from its service
-   worker's copy; a new build replaces the old copy whole; Chromium finds nothing missing to
-   install the page.
+   worker's copy; a new build replaces the old copy whole; two deployments under two paths of
+   one origin keep their own copies, and a new build of one replaces only its own; a worker whose
+   page is already of another build keeps nothing; Chromium finds nothing missing to install the
+   page.
 
 Chromium emulates the phone whole through its DevTools protocol. Firefox has its device pixels
 and a touch screen, but no installability check. WebKitGTK has neither device pixels nor a touch
@@ -39,6 +42,7 @@ PHONE = (390, 844)
 UP, LEFT, DOWN, RIGHT, START, SELECT, A, B, X, Y = 0, 2, 4, 6, 8, 9, 12, 13, 14, 15
 SCORE_RECORD_WORD = 308  # the only stage's best score in save/config
 GAME_FRAMES = 1800
+NEW_GAME_WORK_WORD = 256  # the first word of the work save a new game writes; a stage's end another
 left_out = []
 
 
@@ -201,13 +205,13 @@ def check_phone_page(browser, base):
 
 
 def play_with_touches(browser):
-    """From the logo to the result of a game and back to the title, by touch alone."""
+    """From the logo to the result of a game, by touch alone; the frame the game started on."""
     # The logo and the title: B passes both; the title's new game writes the work saves.
     deadline = time.monotonic() + 60
     while file(browser, "/save/work.sav") is None:
         check(time.monotonic() < deadline, "B taps did not start a game")
         if time.monotonic() > deadline:
-            return
+            return None
         browser.tap(centre(browser, ".face .b"))
         time.sleep(0.25)
     started = browser.js("return velmorine.frame")
@@ -267,18 +271,46 @@ def play_with_touches(browser):
             view = browser.js("return [scrollX, scrollY, visualViewport.scale, document.scrollingElement.scrollTop]")
             check(view == [0, 0, 1, 0], "the page moved under a finger: scroll, zoom %s" % view)
     print("  %d calls and answers by touch" % n, flush=True)
-    # The result takes a decide after 60 frames; the stage's end stores the score.
-    frames_pass(browser, 70, 20)
-    deadline = time.monotonic() + 30
-    while file(browser, "/save/config") is None and time.monotonic() < deadline:
-        browser.tap(face[B])
-        time.sleep(0.3)
+    return started
+
+
+def check_closed_on_result(browser, base, started):
+    """The tab is closed on the result screen, never decided: the game's result is stored as
+    the quit would store it, and a new tab finds the record and the replay."""
+    browser.wait_for("return velmorine.frame >= %d" % (started + GAME_FRAMES + 10), 20, "the result screen")
+    check(file(browser, "/save/config") is None, "the settings were stored before the result was decided")
+    browser.js("window.testSeen = []; document.addEventListener('visibilitychange',"
+               "() => testSeen.push(document.visibilityState))")
+    # Another tab in front hides this one, as a phone's switch to another app does; WebKit's
+    # MiniBrowser leaves it shown, and its window is minimised instead.
+    first = browser.tab()
+    second = browser.new_tab()
+    browser.to_tab(first)
+    if not browser.js("return testSeen.includes('hidden')"):
+        browser.hide()
+        browser.show()
+    # Shown again, the game is where it was: paused on its result, the record already stored.
+    state = browser.js("return [velmorine.phase, velmorine.paused]")
+    check(state == ["running", True], "back from hiding on the result, the page is %s" % state)
+    check(file(browser, "/save/config") is not None, "hidden on the result, the page stored nothing")
+    browser.close_tab()
+    browser.to_tab(second)
+    browser.phone(*PHONE)
+    browser.open(base + "/index.html")
+    wait_phase(browser, ["ready"], 60)
     config = file(browser, "/save/config")
-    if not check(config is not None, "the result screen did not end on a B tap"):
-        return
-    score = struct.unpack_from("<i", config, SCORE_RECORD_WORD * 4)[0]
-    check(0 < score < 99, "the game's score by touch is %d" % score)
-    print("  score %d" % score, flush=True)
+    if check(config is not None, "a tab closed on the result screen: the new tab finds no settings"):
+        score = struct.unpack_from("<i", config, SCORE_RECORD_WORD * 4)[0]
+        check(0 < score < 99, "a tab closed on the result screen: the record kept is %d" % score)
+        check(file(browser, "/replay/0/replay_data_j0.dat") is not None,
+              "a tab closed on the result screen: the new tab finds no replay of the record")
+        work = file(browser, "/save/work.sav")
+        check(work is not None and struct.unpack_from("<i", work)[0] != NEW_GAME_WORK_WORD,
+              "a tab closed on the result screen: the work save is still the new game's")
+        print("  closed on the result: the new tab finds the record %d" % score, flush=True)
+    browser.tap(centre(browser, "#start"))
+    wait_phase(browser, ["running"], 30)
+    frames_pass(browser, 30)
 
 
 def check_pause(browser):
@@ -373,8 +405,25 @@ def check_quit_keys(browser, base):
               % (name, after, before))
 
 
-def caches(browser):
-    return browser.js("return caches.keys()")
+# Every cache of the origin, whatever its name: the path of the page it keeps, the build that page
+# names, and the files it holds (the build's name replaced by V).
+KEPT = """
+return caches.keys().then((names) => Promise.all(names.map((name) => caches.open(name).then((cache) =>
+  cache.keys().then((requests) => {
+    const files = requests.map((r) => r.url.slice(r.url.lastIndexOf('/') + 1));
+    const page = requests.find((r) => new URL(r.url).pathname.endsWith('/index.html'));
+    if (!page) return ['', '', files];
+    return cache.match(page).then((r) => r.text()).then((text) => {
+      const version = (/data-version="([^"]*)"/.exec(text) || ['', ''])[1];
+      return [new URL(page.url).pathname, version, files.map((f) => f.replace(version, 'V'))];
+    });
+  })))));
+"""
+
+
+def kept(browser):
+    """The kept copies of the origin: (the page's path, the build it names), sorted."""
+    return sorted((page, version) for page, version, _ in browser.js(KEPT))
 
 
 def controlled(browser, timeout):
@@ -395,11 +444,13 @@ def check_offline(browser, base, server):
     else:
         check(errors == [], "%s would not install the page: %s" % (browser.name, errors))
     # The copy is whole before the network goes: the page, the program and its data of this build.
-    kept = browser.js("const v = document.documentElement.dataset.version;"
-                      "return caches.open('velmorine-' + v).then((c) => c.keys())"
-                      ".then((r) => r.map((q) => q.url.slice(q.url.lastIndexOf('/') + 1).replace(v, 'V')))")
+    version = browser.js("return document.documentElement.dataset.version")
+    copies = browser.js(KEPT)
+    check(len(copies) == 1 and copies[0][:2] == ["/index.html", version],
+          "the offline copies are %s, not one of build %s" % ([c[:2] for c in copies], version))
+    held = copies[0][2] if copies else []
     needed = ["index.html", "velmorine.js?v=V", "velmorine.wasm?v=V", "velmorine.data.gz?v=V"]
-    check(all(n in kept for n in needed), "the offline copy holds only %s" % kept)
+    check(all(n in held for n in needed), "the offline copy holds only %s" % held)
     favicon = browser.js("return fetch('favicon.ico').then((r) => r.blob()).then(createImageBitmap)"
                          ".then((b) => [b.width, b.height], () => null)")
     check(favicon is not None, "favicon.ico is not a picture")
@@ -432,20 +483,78 @@ def check_new_build(browser, site, work):
         wait_phase(browser, ["ready"], 60)
         controlled(browser, 60)
         old = browser.js("return document.documentElement.dataset.version")
-        check(caches(browser) == ["velmorine-" + old], "the first visit keeps %s" % caches(browser))
+        check(kept(browser) == [("/index.html", old)], "the first visit keeps %s" % kept(browser))
         # The next build: another name for the same program, as a rebuild stamps it.
         new = "0" * len(old)
-        for name in ("index.html", "sw.js"):
-            path = os.path.join(copy, name)
-            text = open(path).read()
-            open(path, "w").write(text.replace(old, new))
+        restamp(copy, old, new)
         browser.reload()
         browser.wait_for("return document.documentElement.dataset.version === '%s' && velmorine.phase === 'ready'"
                          % new, 60, "the new build to take over")
-        check(caches(browser) == ["velmorine-" + new], "after the new build the kept copies are %s" % caches(browser))
+        check(kept(browser) == [("/index.html", new)], "after the new build the kept copies are %s" % kept(browser))
         stale = browser.js("return fetch('velmorine.wasm?v=%s').then((r) => r.status, () => 'refused')" % old)
         check(stale == "refused", "the old build's program was answered with %s" % stale)
         print("  build %s replaced %s" % (new, old), flush=True)
+    finally:
+        server.shutdown()
+        server.server_close()
+
+
+def restamp(folder, old, new, files=("index.html", "sw.js")):
+    """Another build's name for the same program, as a rebuild stamps it."""
+    for name in files:
+        path = os.path.join(folder, name)
+        text = open(path).read()
+        open(path, "w").write(text.replace(old, new))
+
+
+INSTALLED = """
+return navigator.serviceWorker.register('sw.js').then((registration) => new Promise((done) => {
+  const worker = registration.installing || registration.waiting || registration.active;
+  const seen = () => { if (worker.state !== 'installing') done(worker.state); };
+  worker.addEventListener('statechange', seen);
+  seen();
+}));
+"""
+
+
+def check_deployments(browser, site, work):
+    """Two deployments under two paths of one origin keep their own offline copies, and a new
+    build of one replaces only its own; an install whose page is already of another build keeps
+    nothing (a build deployed while the previous one installed)."""
+    origin = os.path.join(work, "origin")
+    for folder in ("stable", "beta", "mixed"):
+        shutil.copytree(site, os.path.join(origin, folder))
+    build = open(os.path.join(site, "index.html")).read().split('data-version="')[1].split('"')[0]
+    beta, newer, deployed = "1" * len(build), "3" * len(build), "2" * len(build)
+    restamp(os.path.join(origin, "beta"), build, beta)
+    restamp(os.path.join(origin, "mixed"), build, deployed, files=("index.html",))
+    server = serve(origin)
+    try:
+        base = "http://127.0.0.1:%d" % server.server_address[1]
+        for folder in ("stable", "beta"):
+            browser.open("%s/%s/index.html" % (base, folder))
+            wait_phase(browser, ["ready"], 60)
+            controlled(browser, 60)
+        both = [("/beta/index.html", beta), ("/stable/index.html", build)]
+        check(kept(browser) == both, "after /stable/ and /beta/ the origin keeps %s" % kept(browser))
+
+        browser.open(base + "/stable/index.html")
+        wait_phase(browser, ["ready"], 60)
+        restamp(os.path.join(origin, "stable"), build, newer)
+        browser.reload()
+        browser.wait_for("return document.documentElement.dataset.version === '%s' && velmorine.phase === 'ready'"
+                         % newer, 60, "the new build of /stable/ to take over")
+        both = [("/beta/index.html", beta), ("/stable/index.html", newer)]
+        check(kept(browser) == both, "after a new build of /stable/ the origin keeps %s" % kept(browser))
+
+        # /mixed/ serves the page of a build deployed after its worker: the worker must not keep it.
+        browser.open(base + "/mixed/index.html")
+        wait_phase(browser, ["ready"], 60)
+        state = browser.js(INSTALLED)
+        check(state == "redundant", "a worker installed beside a page of another build: it is %s" % state)
+        mixed = [k for k in kept(browser) if k[0] == "/mixed/index.html"]
+        check(mixed == [], "the worker of build %s keeps the page of %s" % (build, mixed))
+        print("  /stable/ and /beta/ keep their own copies; /mixed/ keeps none", flush=True)
     finally:
         server.shutdown()
         server.server_close()
@@ -466,13 +575,18 @@ def main():
         print("The phone page in %s:" % args.engine, flush=True)
         check_phone_page(browser, base)
         print("A game by touch:", flush=True)
-        play_with_touches(browser)
+        started = play_with_touches(browser)
+        if started is not None:
+            print("A tab closed on the result:", flush=True)
+            check_closed_on_result(browser, base, started)
         print("Pause and mute:", flush=True)
         check_pause(browser)
         print("Escape:", flush=True)
         check_quit_keys(browser, base)
         print("A new build:", flush=True)
         check_new_build(browser, site, work)
+        print("Two deployments on one origin:", flush=True)
+        check_deployments(browser, site, work)
         print("Offline and installable:", flush=True)
         check_offline(browser, base, server)
     finally:

@@ -272,6 +272,14 @@ void webFileStored(const char*) {
 
 }  // namespace
 
+// The page is being hidden or left, and the tab may be dropped without a word: what a quit would
+// store is stored now (a result on show, the settings). Returns 1 once stored.
+extern "C" __attribute__((used)) int velmorine_store_now() {
+  if (platform.storeNow == NULL) return 0;
+  platform.storeNow();
+  return 1;
+}
+
 // The raw buttons the player holds (bit b for button b), as the last event pump left them; the
 // page's tests read it to check the keys and the gamepad layout.
 extern "C" __attribute__((used)) int velmorine_player_buttons() {
