@@ -6,16 +6,21 @@ mergeInto(LibraryManager.library, {
   $VelmorineSaves__deps: ['$FS', '$IDBFS'],
   $VelmorineSaves__postset: 'addOnPreRun(VelmorineSaves.mount);' +
       'Module["saves"] = {settled: VelmorineSaves.settled, read: VelmorineSaves.read,' +
-      ' copying: VelmorineSaves.copying, copyNow: VelmorineSaves.copyNow};',
+      ' copying: VelmorineSaves.copying, copyNow: VelmorineSaves.copyNow, storeNow: VelmorineSaves.storeNow};',
   $VelmorineSaves: {
-    // The folders the game writes into; its pictures and sounds come packed with the page.
-    dirs: ['/save', '/replay'],
+    // The top folders the game writes into, each kept in IndexedDB (mount); its pictures and
+    // sounds come packed with the page.
+    dirs: [],
     syncing: false,
     again: false,
     waiting: [],
 
-    // Before the game starts: the saved files come back from IndexedDB into the folders.
+    // Before the game starts: the saved files come back from IndexedDB into the folders. The
+    // program names them (its static data is there before it runs).
     mount: function() {
+      var folders = [];
+      for (var i = 0, name; (name = Module['_velmorine_save_folder'](i)); ++i) folders.push('/' + UTF8ToString(name));
+      VelmorineSaves.dirs = folders.filter(function(dir) { return dir.indexOf('/', 1) < 0; });
       VelmorineSaves.dirs.forEach(function(dir) {
         FS.mkdir(dir);
         FS.mount(IDBFS, {}, dir);
@@ -24,8 +29,10 @@ mergeInto(LibraryManager.library, {
       FS.syncfs(true, function(error) {
         // Without IndexedDB (a private window, a file: page) the game runs and forgets.
         if (error) err('Velmorine: saved files could not be loaded: ' + error);
-        // The replay folder of the only stage, as the game directory has it.
-        if (!FS.analyzePath('/replay/0').exists) FS.mkdir('/replay/0');
+        // The folders within them, as the game directory has them.
+        folders.forEach(function(dir) {
+          if (!FS.analyzePath(dir).exists) FS.mkdir(dir);
+        });
         removeRunDependency('velmorine-saves');
       });
     },
@@ -71,6 +78,33 @@ mergeInto(LibraryManager.library, {
         });
       });
     },
+
+    // What a quit would store, stored now (the page is being hidden or left), and its copy to
+    // IndexedDB begun; 1 once stored. The game is asleep inside its frame, and the store runs
+    // beside it without sleeping itself: a second sleep would take the place of the game's, which
+    // would then wake to garbage. A store's fsync sleeps until IndexedDB has the folder, so here
+    // it returns at once, and copyNow and a copy after it do that work. The C stack the sleeping
+    // game will come back to is left alone: the store runs far below it.
+    storeNow: function() {
+      var syncfs = IDBFS.syncfs;
+      var top = stackSave();
+      IDBFS.syncfs = null;
+      stackRestore(top - VelmorineSaves.asideBytes);
+      var stored;
+      try {
+        stored = Module['_velmorine_store_now']();
+      } finally {
+        stackRestore(top);
+        IDBFS.syncfs = syncfs;
+      }
+      if (stored) {
+        VelmorineSaves.copyNow();
+        VelmorineSaves.store();
+      }
+      return stored;
+    },
+    // Deeper than the game's frames ever go, and well inside emscripten's 5 MB stack.
+    asideBytes: 2 * 1024 * 1024,
 
     // Calls back once every store so far has reached IndexedDB.
     settled: function(callback) {
@@ -186,6 +220,11 @@ mergeInto(LibraryManager.library, {
   velmorine_file_stored__deps: ['$VelmorineSaves'],
   velmorine_file_stored: function() {
     VelmorineSaves.store();
+  },
+
+  velmorine_volume_changed: function(volume) {
+    var page = Module['page'];
+    if (page && page.volumeChanged) page.volumeChanged(volume);
   },
 
   velmorine_game_ended: function() {

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "platform/controls.h"
+#include "platform/files/files.h"
 #include "platform/platform.h"
 
 extern "C" {
@@ -29,6 +30,8 @@ int velmorine_paused();
 // held now and those pressed and let go since the last call.
 int velmorine_page_buttons();
 void velmorine_file_stored();
+// The game's volume (0-128) after the player changed it, for the page to show.
+void velmorine_volume_changed(int volume);
 void velmorine_game_ended();
 }
 
@@ -280,6 +283,12 @@ extern "C" __attribute__((used)) int velmorine_store_now() {
   return 1;
 }
 
+// The save folders one by one (NULL after the last), for the page's library: before the program
+// starts it keeps the top ones in the browser's storage and makes the others.
+extern "C" __attribute__((used)) const char* velmorine_save_folder(int index) {
+  return index >= 0 && index < kSaveFolderCount ? kSaveFolders[index] : NULL;
+}
+
 // The raw buttons the player holds (bit b for button b), as the last event pump left them; the
 // page's tests read it to check the keys and the gamepad layout.
 extern "C" __attribute__((used)) int velmorine_player_buttons() {
@@ -304,4 +313,5 @@ void useNativePlatform() {
   platform.effectVolume = webEffectVolume;
   platform.fileStored = webFileStored;
   platform.decideKey = webDecideKey;
+  platform.volumeChanged = velmorine_volume_changed;
 }
