@@ -42,6 +42,7 @@
     frame: 0, // the last frame presented
     paused: false,
     muted: false,
+    volume: null, // the last volume the player set, in per cent, once set
     touch: false, // the touch controls are shown
     captures: {}, // frame: the screen's RGBA bytes, base64
     sampled: [], // [frame, raw buttons the game's input saw held], for frames with any
@@ -87,7 +88,7 @@
     } else {
       const roomW = width - 40;
       const roomH = height - 40 - bar;
-      const beside = Math.floor(Math.min(((roomW - 360) * ratio) / 320, (roomH * ratio) / 240));
+      const beside = Math.floor(Math.min(((roomW - 460) * ratio) / 320, (roomH * ratio) / 240));
       const above = Math.floor(Math.min((roomW * ratio) / 320, (roomH * ratio) / 240));
       scale = beside >= 2 * ratio ? beside : above;
     }
@@ -173,16 +174,23 @@
   function onControls(target) {
     return target instanceof Element && !!target.closest('.pad, .screen') && !target.closest('button');
   }
+  // The page's own buttons and the help answer a finger as a click, paused or not.
+  function onPageUi(target) {
+    return target instanceof Element && !!target.closest('button, aside');
+  }
 
   document.addEventListener('pointerdown', function (event) {
     if (velmorine.phase !== 'running') return;
     // In the pause a tap anywhere but on the page's own buttons goes on; that finger presses
     // nothing until it is lifted.
     if (velmorine.paused) {
-      if (event.target instanceof Element && event.target.closest('button, aside')) return;
+      if (onPageUi(event.target)) return;
       event.preventDefault();
       pointers.set(event.pointerId, null);
-      resume();
+      // Outside the help a tap closes it and leaves the pause on show: the player, still
+      // reading, has no finger on the controls yet.
+      if (helpOpen()) showHelp(false);
+      else resume();
       return;
     }
     if (!onControls(event.target)) return;
@@ -210,11 +218,16 @@
   document.addEventListener('contextmenu', function (event) {
     if (onControls(event.target)) event.preventDefault();
   });
+  // A cancelled touchstart is never made a click, so the page's buttons and the help keep theirs;
+  // elsewhere the finger belongs to the game (or, paused, to going on).
   document.addEventListener('touchstart', function (event) {
-    if (velmorine.phase === 'running' && (onControls(event.target) || velmorine.paused)) event.preventDefault();
+    if (velmorine.phase !== 'running' || onPageUi(event.target)) return;
+    if (onControls(event.target) || velmorine.paused) event.preventDefault();
   }, { passive: false });
   document.addEventListener('touchmove', function (event) {
-    if (velmorine.phase === 'running') event.preventDefault();
+    if (velmorine.phase === 'running' && !(event.target instanceof Element && event.target.closest('aside'))) {
+      event.preventDefault();
+    }
   }, { passive: false });
 
   // The page's buttons for the game, read once a frame: the fingers' and the quit the pause
@@ -241,12 +254,15 @@
   const touchChoice = localStorage.getItem(touchKey);
   touchButton.addEventListener('click', () => showTouch(!velmorine.touch, true));
 
+  function helpOpen() {
+    return document.body.classList.contains('help-open');
+  }
   function showHelp(shown) {
     document.body.classList.toggle('help-open', shown);
     helpButton.setAttribute('aria-expanded', String(shown));
     if (shown) pause();
   }
-  helpButton.addEventListener('click', () => showHelp(!document.body.classList.contains('help-open')));
+  helpButton.addEventListener('click', () => showHelp(!helpOpen()));
   document.getElementById('help-close').addEventListener('click', () => showHelp(false));
 
   // ---- Pause and sound ----------------------------------------------------------------------
@@ -285,9 +301,7 @@
   // stored at once as the quit would store it, and its copy to IndexedDB begins. Nothing else
   // changes: shown again, the game is where it was, and its decide stores the same once more.
   function keepResult() {
-    if (velmorine.phase === 'running' && Module._velmorine_store_now && Module._velmorine_store_now()) {
-      Module.saves.copyNow();
-    }
+    if (velmorine.phase === 'running' && Module.saves) Module.saves.storeNow();
   }
   document.addEventListener('visibilitychange', function () {
     if (!document.hidden) return;
@@ -296,14 +310,30 @@
   });
   window.addEventListener('pagehide', keepResult);
 
+  // The sound button says what a press does. For a moment after + or - it shows the volume
+  // instead, as the desktop's caption does.
+  const volumeShownMs = 1500;
+  let volumeShown = 0;
+  function showSound() {
+    muteButton.textContent = volumeShown ? 'Volume ' + velmorine.volume + '%' : velmorine.muted ? 'Unmute' : 'Mute';
+  }
   function mute(muted) {
     velmorine.muted = muted;
-    muteButton.setAttribute('aria-pressed', String(muted));
-    muteButton.textContent = muted ? 'Sound off' : 'Sound on';
     document.body.classList.toggle('muted', muted);
+    showSound();
     if (window.Module && Module.muteSound) Module.muteSound(muted);
   }
   muteButton.addEventListener('click', () => mute(!velmorine.muted));
+  function volumeChanged(volume) {
+    // The game's 0-128 as a player reads a volume.
+    velmorine.volume = Math.floor((volume * 100 + 64) / 128);
+    clearTimeout(volumeShown);
+    volumeShown = setTimeout(function () {
+      volumeShown = 0;
+      showSound();
+    }, volumeShownMs);
+    showSound();
+  }
 
   function toggleFullScreen() {
     if (document.fullscreenElement) {
@@ -329,14 +359,16 @@
   });
 
   // The page's keys come before the game's and never reach it: P and Escape pause, M mutes; in
-  // the pause Escape or Q quit, any other key goes on (the game sees none of them).
+  // the pause Escape closes an open help, else Escape or Q quit, any other key goes on (the game
+  // sees none of them).
   window.addEventListener('keydown', function (event) {
     if (velmorine.phase !== 'running' || event.ctrlKey || event.altKey || event.metaKey) return;
     const key = event.key.toLowerCase();
     if (['tab', 'shift', 'control', 'alt', 'meta', 'capslock'].includes(key)) return;
     let taken = true;
     if (velmorine.paused) {
-      if (key === 'escape' || key === 'q') quit();
+      if (key === 'escape' && helpOpen()) showHelp(false);
+      else if (key === 'escape' || key === 'q') quit();
       else if (key === 'm') mute(!velmorine.muted);
       else if (!event.repeat) resume();
     } else if (key === 'p' || key === 'escape') {
@@ -618,6 +650,7 @@
         if (holding) velmorine.held = true;
         return holding;
       },
+      volumeChanged,
       gameEnded() {
         velmorine.phase = 'ended';
         velmorine.paused = false;

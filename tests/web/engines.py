@@ -495,7 +495,9 @@ class Firefox(Browser):
                 return await websockets.connect(address + "/session", max_size=None)
 
             self.socket = self.loop.run_until_complete(connect())
-            self.call("session.new", capabilities={})
+            session = self.call("session.new", capabilities={})
+            self.version = session.get("capabilities", {}).get("browserVersion", "?")
+            self.network_emulation = True
             self.context = self.call("browsingContext.getTree")["contexts"][0]["context"]
         except BaseException:
             if self.process is not None:
@@ -599,8 +601,19 @@ class Firefox(Browser):
         self.viewport(width, height, 3)
 
     def offline(self, off):
-        self.call("emulation.setNetworkConditions", contexts=[self.context],
-                  networkConditions={"type": "offline"} if off else None)
+        # emulation.setNetworkConditions came after Firefox ESR 140 (Debian 12's main archive has
+        # 140, its security archive newer): asked and refused, the server alone stops.
+        if not self.network_emulation:
+            return False
+        try:
+            self.call("emulation.setNetworkConditions", contexts=[self.context],
+                      networkConditions={"type": "offline"} if off else None)
+        except ScriptFailed as refused:
+            if "unknown command" not in str(refused):
+                raise
+            self.network_emulation = False
+            print("  firefox %s has no emulation.setNetworkConditions" % self.version, flush=True)
+            return False
         return True
 
     def screenshot_data(self):

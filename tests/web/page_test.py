@@ -83,7 +83,13 @@ def sampled_since(browser, frame):
 
 def frames_pass(browser, count, timeout=10):
     start = browser.js("return velmorine.frame")
-    browser.wait_for("return velmorine.frame >= %d" % (start + count), timeout, "%d frames" % count)
+    try:
+        browser.wait_for("return velmorine.frame >= %d" % (start + count), timeout, "%d frames" % count)
+    except TimeoutError:
+        state = browser.js("return [velmorine.phase, velmorine.paused, velmorine.held, velmorine.frame,"
+                           " document.body.className, document.hidden]")
+        raise TimeoutError("%d frames did not pass after frame %d: phase, paused, held, frame, page, hidden %s"
+                           % (count, start, state))
 
 
 def settled(browser):
@@ -355,9 +361,23 @@ def check_pause(browser):
 
     browser.key("m")
     muted = browser.js("return [velmorine.muted, Module.soundState().gain, document.getElementById('mute-button').textContent]")
-    check(muted == [True, 0, "Sound off"], "M did not mute, or the page does not say so: %s" % muted)
+    check(muted == [True, 0, "Unmute"], "M did not mute, or the sound button does not offer to undo it: %s" % muted)
     browser.key("m")
     check(browser.js("return Module.soundState().gain") == 1, "M again did not bring the sound back")
+    check(browser.js("return document.getElementById('mute-button').textContent") == "Mute",
+          "with the sound on, the sound button does not offer to mute")
+
+    # + and - show the volume on the sound button for a moment, in per cent of the game's 0-128.
+    shown = []
+    for key in ("+", "-"):
+        browser.key(key)
+        browser.wait_for("return /^Volume \\d+%$/.test(document.getElementById('mute-button').textContent)"
+                         " && velmorine.volume !== arguments[0]", 5, key + " to show the volume",
+                         shown[-1] if shown else None)
+        shown.append(browser.js("return velmorine.volume"))
+    check(shown[0] > shown[1], "+ then - showed the volume %s" % shown)
+    browser.wait_for("return document.getElementById('mute-button').textContent === 'Mute'", 5,
+                     "the volume to leave the sound button")
 
     # Another tab in front (or the window minimised) hides this one; back in front, it waits
     # for the player.
@@ -374,6 +394,71 @@ def check_pause(browser):
     browser.wait_for("return !velmorine.paused", 5, "a tap to go on after the tab came back")
 
 
+def check_paused_controls(browser):
+    """While paused, every page control answers a finger (a real touch where the engine has
+    one): the sound button, the bar's Go on, the panel's Go on, Help and its ways out, Quit; the
+    panel speaks in taps; none of these taps reaches the game."""
+    def pause():
+        browser.tap(centre(browser, "#pause-button"))
+        browser.wait_for("return velmorine.paused", 5, "the pause button to pause")
+        return browser.js("return velmorine.frame")
+
+    def still_paused(what):
+        time.sleep(0.3)
+        check(browser.js("return velmorine.paused && velmorine.phase === 'running'"), what + ": the pause ended")
+
+    frame = pause()
+    if browser.touch_screen:
+        text = browser.js("return document.getElementById('paused').innerText")
+        check("Tap to go on" in text and "Esc" not in text and "key" not in text,
+              "on a touch screen the pause says %r" % text)
+    browser.tap(centre(browser, "#mute-button"))
+    browser.wait_for("return velmorine.muted", 5, "a tap on Mute in the pause")
+    still_paused("Mute")
+    browser.tap(centre(browser, "#mute-button"))
+    browser.wait_for("return !velmorine.muted", 5, "a tap on Unmute in the pause")
+    browser.tap(centre(browser, "#pause-button"))
+    browser.wait_for("return !velmorine.paused", 5, "a tap on the bar's Go on")
+
+    pause()
+    browser.tap(centre(browser, "#go-on"))
+    browser.wait_for("return !velmorine.paused", 5, "a tap on the pause's Go on")
+
+    # Help pauses; it closes by its button, by a tap beside it (on the paused game) and by
+    # Escape, each leaving the pause on show.
+    for way in ("Close", "a tap beside it", "Escape"):
+        browser.tap(centre(browser, "#help-button"))
+        browser.wait_for("return document.body.classList.contains('help-open') && velmorine.paused", 5,
+                         "Help to open")
+        if way == "Close":
+            browser.tap(centre(browser, "#help-close"))
+        elif way == "Escape":
+            browser.key(Keys.ESCAPE)
+        else:
+            beside = browser.js("const h = document.getElementById('help').getBoundingClientRect();"
+                                "const s = document.getElementById('screen').getBoundingClientRect();"
+                                "const x = s.left + 10, y = s.top + 10;"
+                                "return x < h.left || x > h.right || y < h.top || y > h.bottom ? [x, y] : null")
+            if not check(beside is not None, "Help covers the whole game: nothing to tap beside it"):
+                browser.key(Keys.ESCAPE)
+                continue
+            browser.tap(beside)
+        browser.wait_for("return !document.body.classList.contains('help-open')", 5, "Help's %s to close it" % way)
+        still_paused("Help's " + way)
+    browser.tap(centre(browser, "#go-on"))
+    browser.wait_for("return !velmorine.paused", 5, "a tap on Go on after Help")
+    frames_pass(browser, 5)
+    check(not any(m for f, m in sampled_since(browser, frame)), "a tap on the page's controls reached the game")
+
+    pause()
+    before = play_time(file(browser, "/save/config"))
+    browser.tap(centre(browser, "#quit"))
+    ended = wait_phase(browser, ["ended", "failed"], 10)
+    check(ended == "ended", "a tap on Quit in the pause: the game did not end (%s)" % ended)
+    settled(browser)
+    check(play_time(file(browser, "/save/config")) > before, "a tap on Quit stored no settings")
+
+
 def play_time(config):
     """The settings' play time in frames (frames, seconds, minutes, hours from word 107)."""
     if config is None:
@@ -382,13 +467,26 @@ def play_time(config):
     return ((hours * 60 + minutes) * 60 + seconds) * 60 + frames
 
 
+# The help beside the screen, whole: (its bottom, the window's height, how much it hides).
+HELP_FITS = """
+const help = document.querySelector('aside');
+return [help.getBoundingClientRect().bottom, innerHeight, help.scrollHeight - help.clientHeight,
+        document.scrollingElement.scrollHeight - innerHeight]"""
+
+
 def check_quit_keys(browser, base):
-    """Escape pauses; in the pause Escape or Q quits as the chord does: the settings are stored."""
+    """Escape pauses; in the pause Escape or Q quits as the chord does: the settings are stored.
+    On a desktop's window the help beside the game shows whole."""
     browser.desktop()
     for key in (Keys.ESCAPE, "q"):
         name = "Escape" if key == Keys.ESCAPE else key
         browser.open(base + "/index.html")
         wait_phase(browser, ["ready"], 60)
+        if key == Keys.ESCAPE:
+            bottom, height, hidden, scrolled = browser.js(HELP_FITS)
+            check(bottom <= height and hidden <= 1 and scrolled <= 1,
+                  "in a %d pixel high window the help ends at %d, hides %d pixels, the page scrolls %d"
+                  % (height, bottom, hidden, scrolled))
         before = play_time(file(browser, "/save/config"))
         browser.key(Keys.ENTER)
         wait_phase(browser, ["running"], 10)
@@ -432,8 +530,12 @@ def controlled(browser, timeout):
                      timeout, "the service worker to serve the page")
 
 
-def check_offline(browser, base, server):
-    """A visit keeps the page for offline play; Chromium finds it installable."""
+def check_offline(browser, site):
+    """A visit keeps the page for offline play; Chromium finds it installable. On an origin of
+    its own: WebKit's automated session empties an origin's kept copy once a tab of it was
+    closed, though its worker stays (the phone's checks close one)."""
+    server = serve(site)
+    base = "http://127.0.0.1:%d" % server.server_address[1]
     browser.phone(*PHONE)
     browser.open(base + "/index.html")
     wait_phase(browser, ["ready"], 60)
@@ -503,8 +605,8 @@ def restamp(folder, old, new, files=("index.html", "sw.js")):
     """Another build's name for the same program, as a rebuild stamps it."""
     for name in files:
         path = os.path.join(folder, name)
-        text = open(path).read()
-        open(path, "w").write(text.replace(old, new))
+        text = open(path, encoding="utf-8").read()
+        open(path, "w", encoding="utf-8").write(text.replace(old, new))
 
 
 INSTALLED = """
@@ -581,6 +683,8 @@ def main():
             check_closed_on_result(browser, base, started)
         print("Pause and mute:", flush=True)
         check_pause(browser)
+        print("Taps in the pause:", flush=True)
+        check_paused_controls(browser)
         print("Escape:", flush=True)
         check_quit_keys(browser, base)
         print("A new build:", flush=True)
@@ -588,7 +692,7 @@ def main():
         print("Two deployments on one origin:", flush=True)
         check_deployments(browser, site, work)
         print("Offline and installable:", flush=True)
-        check_offline(browser, base, server)
+        check_offline(browser, site)
     finally:
         if browser is not None:
             browser.quit()

@@ -5,8 +5,9 @@ Prints what each file of the site transfers, as it lies and gzip-compressed as a
 serves text and WebAssembly (the .data file, application/octet-stream, is sent as it is), then
 the time from the start of loading to the game's first frame in a headless Chromium whose
 network DevTools throttles (1.6 and 10 Mbit/s, 40 ms round trips), the files served as that host
-would. With --shots DIR it also writes phone-portrait.png and phone-landscape.png there: the page
-on a 390x844 phone at 3 device pixels a CSS pixel, held on a frame of the demo's game.
+would. With --shots DIR it also writes phone-portrait.png, phone-landscape.png and
+phone-paused.png there: the page on a 390x844 phone at 3 device pixels a CSS pixel, held on a frame
+of the demo's game, and the same in portrait paused.
 
 Usage: tools/web/measure.py --site build-web/site [--shots docs/screenshots] [--frame 518]
 """
@@ -23,7 +24,9 @@ import threading
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tests", "web"))
-import page_test  # noqa: E402  (the test's Chromium driver)
+from browser_test import wait_phase  # noqa: E402  (the tests' drivers)
+from engines import Chromium  # noqa: E402
+from page_test import PHONE, centre  # noqa: E402
 
 COMPRESSED = (".html", ".js", ".wasm", ".webmanifest", ".json", ".txt", ".css", ".svg", ".ico")
 SPEEDS = [("1.6 Mbit/s", 1.6e6), ("10 Mbit/s", 10e6)]
@@ -76,16 +79,18 @@ def serve(site):
 
 def time_to_first_frame(site, work, bits_per_second):
     server = serve(site)
-    page = page_test.Page(os.path.join(work, "profile-%d" % bits_per_second))
+    folder = os.path.join(work, "profile-%d" % bits_per_second)
+    os.makedirs(folder)
+    page = Chromium(folder, touch_screen=True)
     try:
-        page.phone()
+        page.phone(*PHONE)
         page.cdp("Network.enable")
         page.cdp("Network.emulateNetworkConditions", offline=False, latency=40,
                  downloadThroughput=bits_per_second / 8, uploadThroughput=bits_per_second / 8)
-        page.driver.get("http://127.0.0.1:%d/index.html" % server.server_address[1])
-        page.phase(["ready"], 300)
+        page.open("http://127.0.0.1:%d/index.html" % server.server_address[1])
+        wait_phase(page, ["ready"], 300)
         ready = page.js("return performance.now()")
-        page.tap(page.centre("#start"))
+        page.tap(centre(page, "#start"))
         first = page.wait_for("return velmorine.frame > 0 && performance.now()", 60, "the first frame")
         return ready / 1000, first / 1000
     finally:
@@ -96,13 +101,19 @@ def time_to_first_frame(site, work, bits_per_second):
 
 def shots(site, work, into, frame):
     server = page_test.serve(site)
-    page = page_test.Page(os.path.join(work, "profile-shots"))
+    folder = os.path.join(work, "profile-shots")
+    os.makedirs(folder)
+    page = Chromium(folder, touch_screen=True)
     try:
         base = "http://127.0.0.1:%d" % server.server_address[1]
-        for name, (width, height) in (("phone-portrait.png", (390, 844)), ("phone-landscape.png", (844, 390))):
+        for name, (width, height) in (("phone-portrait.png", PHONE), ("phone-landscape.png", PHONE[::-1]),
+                                      ("phone-paused.png", PHONE)):
             page.phone(width, height)
-            page.driver.get(base + "/index.html?demo&hold=%d" % frame)
+            page.open(base + "/index.html?demo&hold=%d" % frame)
             page.wait_for("return window.velmorine && velmorine.held", 300, "frame %d" % frame)
+            if name == "phone-paused.png":
+                page.tap(centre(page, "#pause-button"))
+                page.wait_for("return velmorine.paused", 10, "the pause")
             png = page.cdp("Page.captureScreenshot", format="png")["data"]
             open(os.path.join(into, name), "wb").write(base64.b64decode(png))
             page.js("velmorine.release()")
