@@ -100,7 +100,7 @@ def time_to_first_frame(site, work, bits_per_second):
 
 
 def shots(site, work, into, frame):
-    server = page_test.serve(site)
+    server = serve(site)
     folder = os.path.join(work, "profile-shots")
     os.makedirs(folder)
     page = Chromium(folder, touch_screen=True)
