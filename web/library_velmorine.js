@@ -218,8 +218,10 @@ mergeInto(LibraryManager.library, {
   },
 
   velmorine_file_stored__deps: ['$VelmorineSaves'],
-  velmorine_file_stored: function() {
+  velmorine_file_stored: function(path) {
     VelmorineSaves.store();
+    var page = Module['page'];
+    if (page && page.fileStored) page.fileStored(UTF8ToString(path));
   },
 
   velmorine_volume_changed: function(volume) {

@@ -76,7 +76,7 @@
     const ratio = window.devicePixelRatio || 1;
     const width = window.innerWidth;
     const height = window.innerHeight;
-    const bar = document.querySelector('.bar').offsetHeight + 8;
+    const bar = document.querySelector('.bar').offsetHeight + document.getElementById('record').offsetHeight + 16;
     const landscape = width > height;
     document.body.classList.toggle('landscape', velmorine.touch && landscape);
     let scale;
@@ -384,6 +384,23 @@
     }
   }, true);
 
+  // ---- The record ---------------------------------------------------------------------------
+
+  // The stage's record as the stored settings hold it (1024 little-endian words; the game keeps
+  // the stage's record in word 308, and 99 until a game has beaten it), shown under the game.
+  const RECORD_WORD = 308;
+  const NO_RECORD_YET = 99;
+  const recordLine = document.getElementById('record');
+  function showRecord() {
+    const settings = window.Module && Module.saves && Module.saves.read('/save/config');
+    if (!settings || settings.length < 4096) {
+      recordLine.textContent = 'No record yet';
+      return;
+    }
+    const record = new DataView(settings.buffer, settings.byteOffset).getInt32(RECORD_WORD * 4, true);
+    recordLine.textContent = record >= NO_RECORD_YET ? 'No record yet' : 'Record: ' + record;
+  }
+
   // ---- Demo and captures --------------------------------------------------------------------
 
   // The demo's lines: FRAME BUTTONS, each holding those raw buttons from that frame on.
@@ -605,6 +622,8 @@
       if (!savesHeld) return elsewhere();
       velmorine.phase = 'ready';
       progress.hidden = true;
+      showRecord();
+      fit();
       keepOffline();
       const again = sessionStorage.getItem(againKey) === '1';
       sessionStorage.removeItem(againKey);
@@ -651,6 +670,9 @@
         return holding;
       },
       volumeChanged,
+      fileStored(path) {
+        if (path === 'save/config') showRecord();
+      },
       gameEnded() {
         velmorine.phase = 'ended';
         velmorine.paused = false;

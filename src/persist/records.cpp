@@ -99,6 +99,15 @@ int checkReplayWords(char* why, int whySize) {
 
 }  // namespace
 
+int stageRecord(int room) {
+  const int index = kStageRecordBase + room;
+  return index >= 0 && index < kScoreRecordWords ? scoreRecord[index] : kNoRecordYet;
+}
+
+int stageRecordWord(int room) {
+  return kWordScoreRecord + kStageRecordBase + room;
+}
+
 void storeStageResult(int world, int room, int score) {
   const int index = kStageRecordBase + room;
   // Nothing sets the room number, but it indexes the settings block: keep it inside the table.

@@ -102,7 +102,7 @@ void initSettings() {
     SettingsBlock[137] = 1595959;
     SettingsBlock[138] = 999;
     for (int w = 200; w < 300; ++w) SettingsBlock[w] = 1105959;
-    for (int r = 0; r < kScoreRecordWords; ++r) scoreRecord[r] = 99;
+    for (int r = 0; r < kScoreRecordWords; ++r) scoreRecord[r] = kNoRecordYet;
   }
   SettingsBlock[100] = 1;
   SettingsBlock[121] = 50;

@@ -30,6 +30,8 @@ const int kWordResumeStage = 123;
 const int kWordGameMode = 126;
 const int kWordScoreRecord = 300;
 const int kScoreRecordWords = 100;
+// Every record starts here, and a game that scores no lower leaves it so.
+const int kNoRecordYet = 99;
 
 // Logical button slots of buttonMap.
 enum ButtonSlot {

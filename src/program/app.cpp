@@ -171,8 +171,37 @@ int claimSaveFolder() {
   return -1;
 }
 
+// --records: the stage's record and whether the game that set it can be watched. The files are
+// only read, so a copy playing meanwhile is left alone.
+int printRecords() {
+  const int kStageRoom = 0;
+  const int kStageWorld = 0;
+  const int found = isRegularFile(kSettingsFile);
+  const int read = found && loadSettings(kSettingsFile) == 0;
+  if (found && !read) {
+    std::printf("%s is damaged: the game will start it anew, without records.\n", kSettingsFile);
+  }
+  const int record = read ? stageRecord(kStageRoom) : kNoRecordYet;
+  if (record >= kNoRecordYet) {
+    std::printf("stage 1: no record yet\n");
+    return 0;
+  }
+  char replay[kPathBufferBytes];
+  std::snprintf(replay, sizeof replay, "replay/%d/replay_data_j%d.dat", kStageWorld, kStageRoom);
+  char why[256];
+  if (readReplayFile(replay, why, sizeof why) == 0) {
+    std::printf("stage 1: record %d, its game kept in %s\n", record, replay);
+  } else {
+    std::printf("stage 1: record %d, no replay (%s: %s)\n", record, replay, why);
+  }
+  return 0;
+}
+
 int runProgram(int argc, char** argv) {
   int screenArgs = 0;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--records") == 0) return printRecords();
+  }
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--replay") != 0) {
       ++screenArgs;

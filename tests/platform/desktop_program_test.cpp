@@ -231,3 +231,56 @@ TEST(DesktopProgram, WithoutADisplayItSaysSoAndEnds) {
   EXPECT_FALSE(dir.exists("save/velmorine.lock"));
   EXPECT_FALSE(dir.exists("save/config"));
 }
+
+// --records reads the save folder, without a display and without storing anything: a stage
+// never played says so rather than showing the 99 every record starts at, and a record whose
+// game cannot be watched says why.
+TEST(DesktopProgram, RecordsSayWhatIsKept) {
+  constexpr int kRecordWord = 308;
+  const std::vector<std::int32_t> replay(36000, 0);  // a game in which nothing was pressed
+  struct Case {
+    const char* name;
+    std::function<void(const GameDir&)> make;
+    const char* says;
+  };
+  const auto settingsWith = [](int record) {
+    std::vector<std::int32_t> words(1024, 0);
+    for (int r = 300; r < 400; ++r) words[static_cast<std::size_t>(r)] = 99;
+    words[kRecordWord] = record;
+    return words;
+  };
+  const Case cases[] = {
+      {"fresh", [](const GameDir&) {}, "stage 1: no record yet\n"},
+      {"played, never beaten",
+       [&](const GameDir& d) { d.writeWords("save/config", settingsWith(99)); },
+       "stage 1: no record yet\n"},
+      {"a record and its game",
+       [&](const GameDir& d) {
+         d.writeWords("save/config", settingsWith(57));
+         d.writeWords("replay/0/replay_data_j0.dat", replay);
+       },
+       "stage 1: record 57, its game kept in replay/0/replay_data_j0.dat\n"},
+      {"a record whose game was not stored",
+       [&](const GameDir& d) { d.writeWords("save/config", settingsWith(12)); },
+       "stage 1: record 12, no replay (replay/0/replay_data_j0.dat: there is no such file (a "
+       "record whose replay could not be stored has none))\n"},
+      {"damaged settings",
+       [](const GameDir& d) { d.writeBytes("save/config", std::vector<std::uint8_t>(100, 7)); },
+       "save/config is damaged: the game will start it anew, without records.\n"
+       "stage 1: no record yet\n"},
+  };
+  for (const Case& c : cases) {
+    GameDir dir;
+    c.make(dir);
+    const std::vector<std::string> before = dir.listing();
+    SpawnedProgram run(program(), {"--records", "--save-dir", dir.path()}, dir.path(),
+                       {"SDL_VIDEODRIVER=", "DISPLAY=", "WAYLAND_DISPLAY="}, dir.file("out.txt"),
+                       dir.file("err.txt"));
+    EXPECT_EQ(run.wait(5), 0) << c.name;
+    EXPECT_EQ(readTextFile(dir.file("out.txt")), c.says) << c.name;
+    EXPECT_EQ(readTextFile(dir.file("err.txt")), "") << c.name;
+    std::vector<std::string> after = dir.listing();
+    std::erase_if(after, [](const std::string& f) { return f == "out.txt" || f == "err.txt"; });
+    EXPECT_EQ(after, before) << c.name << ": the folder changed";
+  }
+}

@@ -183,6 +183,8 @@ def check_phone_page(browser, base):
           "the start cover is a %s saying %r" % (cover[0], cover[1]))
     check(bool(browser.js("return document.getElementById('screen').getAttribute('aria-label')")),
           "the game's screen has no accessible name")
+    record = browser.js("return document.getElementById('record').textContent")
+    check(record == "No record yet", "before any game the page shows the record %r" % record)
     # From the start button, which has the focus, through the page's own buttons.
     order = []
     for _ in range(5):
@@ -298,7 +300,11 @@ def check_closed_on_result(browser, base, started):
     # Shown again, the game is where it was: paused on its result, the record already stored.
     state = browser.js("return [velmorine.phase, velmorine.paused]")
     check(state == ["running", True], "back from hiding on the result, the page is %s" % state)
-    check(file(browser, "/save/config") is not None, "hidden on the result, the page stored nothing")
+    stored = file(browser, "/save/config")
+    if check(stored is not None, "hidden on the result, the page stored nothing"):
+        earned = struct.unpack_from("<i", stored, SCORE_RECORD_WORD * 4)[0]
+        shown = browser.js("return document.getElementById('record').textContent")
+        check(shown == "Record: %d" % earned, "the record stored is %d, the page shows %r" % (earned, shown))
     browser.close_tab()
     browser.to_tab(second)
     browser.phone(*PHONE)
@@ -308,6 +314,8 @@ def check_closed_on_result(browser, base, started):
     if check(config is not None, "a tab closed on the result screen: the new tab finds no settings"):
         score = struct.unpack_from("<i", config, SCORE_RECORD_WORD * 4)[0]
         check(0 < score < 99, "a tab closed on the result screen: the record kept is %d" % score)
+        shown = browser.js("return document.getElementById('record').textContent")
+        check(shown == "Record: %d" % score, "the new tab shows %r beside the game, the record is %d" % (shown, score))
         check(file(browser, "/replay/0/replay_data_j0.dat") is not None,
               "a tab closed on the result screen: the new tab finds no replay of the record")
         work = file(browser, "/save/work.sav")

@@ -29,7 +29,8 @@ int velmorine_paused();
 // The raw buttons the page's own controls give (touch, and the quit its pause asks for): those
 // held now and those pressed and let go since the last call.
 int velmorine_page_buttons();
-void velmorine_file_stored();
+// After every store, the path stored (relative to the game's folder).
+void velmorine_file_stored(const char* path);
 // The game's volume (0-128) after the player changed it, for the page to show.
 void velmorine_volume_changed(int volume);
 void velmorine_game_ended();
@@ -269,8 +270,8 @@ void webEffectVolume(int channel, int volume) {
   if (volume >= 0) Mix_Volume(channel, volume);
 }
 
-void webFileStored(const char*) {
-  velmorine_file_stored();
+void webFileStored(const char* path) {
+  velmorine_file_stored(path);
 }
 
 }  // namespace

@@ -19,6 +19,7 @@ struct DesktopOptions {
   char saveDir[kDesktopPathBytes];     // settings, records, replays; empty: the working directory
   char** replayArg;                    // argv's entry naming the replay to watch, or NULL
   char replayFile[kDesktopPathBytes];  // that replay's absolute path, once the folder changes
+  int records;                         // 1: print the records and end, no window
 };
 
 extern DesktopOptions desktopOptions;

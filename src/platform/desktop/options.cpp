@@ -26,6 +26,8 @@ const char* const kHelp =
     "                   %s)\n"
     "  --replay FILE    watch a recorded game first (the record-setting game is kept in\n"
     "                   replay/0/replay_data_j0.dat of the save folder)\n"
+    "  --records        print the stage's record, and whether the game that set it is\n"
+    "                   kept to watch, then exit\n"
     "  --help           show this help and exit\n"
     "  --version        show the version and exit\n"
     "\n"
@@ -83,6 +85,9 @@ int readDesktopOptions(int argc, char** argv, DesktopOptions& options) {
     } else if (strcmp(arg, "--replay") == 0) {
       // The game reads this option itself, and says so when the file is missing.
       if (i + 1 < argc) options.replayArg = &argv[++i];
+    } else if (strcmp(arg, "--records") == 0) {
+      // The game prints them, from the save folder; no window opens for it.
+      options.records = 1;
     } else if (strcmp(arg, "--fullscreen") == 0) {
       options.fullScreen = 1;
     } else if (strcmp(arg, "--window") == 0) {
