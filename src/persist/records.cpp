@@ -104,10 +104,6 @@ int stageRecord(int room) {
   return index >= 0 && index < kScoreRecordWords ? scoreRecord[index] : kNoRecordYet;
 }
 
-int stageRecordWord(int room) {
-  return kWordScoreRecord + kStageRecordBase + room;
-}
-
 void storeStageResult(int world, int room, int score) {
   const int index = kStageRecordBase + room;
   // Nothing sets the room number, but it indexes the settings block: keep it inside the table.

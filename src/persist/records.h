@@ -22,8 +22,6 @@ extern int32_t ReplayBuffer[kReplayWords];
 // A stage's record as the settings hold it: the score a game must beat, kNoRecordYet (settings.h)
 // until one has.
 int stageRecord(int room);
-// The settings word holding room `room`'s record (the settings file is these words in order).
-int stageRecordWord(int room);
 
 // The stage of world `world`, room `room` ended with `score`: a lower score than its record
 // replaces the record and writes the replay file.
