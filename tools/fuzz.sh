@@ -8,10 +8,11 @@ cd "$(dirname "$0")/.."
 root=$PWD
 build=$root/build-asan
 seconds=${VELMORINE_FUZZ_SECONDS:-45}
-targets=(settings_fuzz picture_fuzz debug_file_fuzz input_script_fuzz)
-# A settings file of twice the block, pictures and texts of a few kilobytes.
+targets=(settings_fuzz picture_fuzz debug_file_fuzz input_script_fuzz replay_link_fuzz)
+# A settings file of twice the block, pictures and texts of a few kilobytes, a link longer than
+# any the decoder reads.
 declare -A max_len=([settings_fuzz]=8196 [picture_fuzz]=4096 [debug_file_fuzz]=2048
-  [input_script_fuzz]=2048)
+  [input_script_fuzz]=2048 [replay_link_fuzz]=9000)
 
 export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
 export UBSAN_OPTIONS=print_stacktrace=1

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "persist/records.h"
+#include "persist/replay_link.h"
 #include "persist/settings.h"
 #include "platform/files/files.h"
 #include "platform/platform.h"
@@ -65,6 +66,23 @@ void initServices() {
 
 int prepareReplay(const char* program, const char* path) {
   char why[256];
+  // A link, or its bare code, stands for the file it was made from; a file of that name wins.
+  if (!isRegularFile(path) && looksLikeReplayLink(path)) {
+    int world = 0;
+    int room = 0;
+    if (decodeReplayLink(path, &world, &room, why, sizeof why) != 0) {
+      std::fprintf(stderr, "%s: this link is damaged: %s\n", program, why);
+      return 0;
+    }
+    if (world != 0 || room != 0) {
+      std::fprintf(stderr,
+                   "%s: this link is damaged: it names stage %d-%d, and this game has one\n",
+                   program, world, room);
+      return 0;
+    }
+    replayPlayback = 1;
+    return 1;
+  }
   if (readReplayFile(path, why, sizeof why) != 0) {
     std::fprintf(stderr, "%s: cannot play replay %s: %s\n", program, path, why);
     return 0;
@@ -171,6 +189,31 @@ int claimSaveFolder() {
   return -1;
 }
 
+#ifndef VELMORINE_PAGE_ADDRESS
+#define VELMORINE_PAGE_ADDRESS "https://velmorine.invalid/"
+#endif
+const char* const kDefaultPageAddress = VELMORINE_PAGE_ADDRESS;
+
+int printShareLinks(const char* program, const char* file, const char* page) {
+  const char* const kKeptReplay = "replay/0/replay_data_j0.dat";
+  char why[256];
+  if (readReplayFile(file != NULL ? file : kKeptReplay, why, sizeof why) != 0) {
+    if (file == NULL) {
+      std::printf("stage 1: no replay to share (%s: %s)\n", kKeptReplay, why);
+      return 0;
+    }
+    std::fprintf(stderr, "%s: cannot share replay %s: %s\n", program, file, why);
+    return 2;
+  }
+  static char code[kReplayCodeMaxChars + 1];
+  if (encodeReplayCode(0, 0, code, sizeof code) < 0) {
+    std::fprintf(stderr, "%s: the replay's link would be too long\n", program);
+    return 2;
+  }
+  std::printf(file != NULL ? "%s#r=%s\n" : "stage 1: %s#r=%s\n", page, code);
+  return 0;
+}
+
 // --records: the stage's record and whether the game that set it can be watched. The files are
 // only read, so a copy playing meanwhile is left alone.
 int printRecords() {
@@ -199,8 +242,16 @@ int printRecords() {
 
 int runProgram(int argc, char** argv) {
   int screenArgs = 0;
+  const char* page = kDefaultPageAddress;
+  for (int i = 1; i + 1 < argc; ++i) {
+    if (std::strcmp(argv[i], "--page") == 0) page = argv[i + 1];
+  }
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--records") == 0) return printRecords();
+    if (std::strcmp(argv[i], "--share") == 0) {
+      return printShareLinks(kProgramName,
+                             i + 1 < argc && argv[i + 1][0] != '-' ? argv[i + 1] : NULL, page);
+    }
   }
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--replay") != 0) {

@@ -284,3 +284,37 @@ TEST(DesktopProgram, RecordsSayWhatIsKept) {
     EXPECT_EQ(after, before) << c.name << ": the folder changed";
   }
 }
+
+// --share prints the link of the kept record-setting game, or of a replay file named from where
+// the game starts, for the page --page names; like --records it needs no display.
+TEST(DesktopProgram, ShareGivesTheKeptGamesLink) {
+  GameDir dir;
+  fs::create_directories(dir.file("elsewhere"));
+  const auto share = [&](std::vector<std::string> args) {
+    args.insert(args.begin(),
+                {"--save-dir", dir.file("saves"), "--page", "https://example.org/v/"});
+    SpawnedProgram run(program(), args, dir.file("elsewhere"),
+                       {"SDL_VIDEODRIVER=", "DISPLAY=", "WAYLAND_DISPLAY="}, dir.file("out.txt"),
+                       dir.file("err.txt"));
+    return Finished{run.wait(5), readTextFile(dir.file("out.txt")),
+                    readTextFile(dir.file("err.txt"))};
+  };
+  const Finished none = share({"--share"});
+  EXPECT_EQ(none.status, 0) << none.err;
+  EXPECT_EQ(none.out.rfind("stage 1: no replay to share (replay/0/replay_data_j0.dat: ", 0), 0u)
+      << none.out;
+
+  const std::vector<std::int32_t> replay(36000, 0);
+  dir.writeWords("saves/replay/0/replay_data_j0.dat", replay);
+  dir.writeWords("elsewhere/mine.dat", replay);
+  const Finished kept = share({"--share"});
+  EXPECT_EQ(kept.status, 0) << kept.err;
+  EXPECT_EQ(kept.out.rfind("stage 1: https://example.org/v/#r=AQAA", 0), 0u) << kept.out;
+  const Finished named = share({"--share", "mine.dat"});
+  EXPECT_EQ(named.status, 0) << named.err;
+  EXPECT_EQ("stage 1: " + named.out, kept.out) << "the same game, the same link";
+  const Finished missing = share({"--share", "nothing.dat"});
+  EXPECT_EQ(missing.status, 2);
+  EXPECT_NE(missing.err.find("velmorine: cannot share replay nothing.dat: "), std::string::npos)
+      << missing.err;
+}

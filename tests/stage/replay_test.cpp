@@ -554,3 +554,74 @@ TEST(Replay, DamagedFilesEndBothProgramsWithStatusTwoAndTouchNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+std::string firstLine(const std::string& text) {
+  return text.substr(0, text.find('\n'));
+}
+
+}  // namespace
+
+// A replay's link, as --share prints it, plays exactly as its file: the runner traces the same
+// frames from the file, from the link and from the bare code.
+TEST(Replay, ALinkPlaysAsItsFile) {
+  GameDir dir;
+  dir.writeWords("r.dat", handMadeReplay(0x0123456789ABCDEFull));
+  const RunResult share =
+      runGame(dir.path(), {"--share", "r.dat", "--page", "https://example.org/v/"});
+  ASSERT_EQ(share.status, 0) << share.stderrText;
+  const std::string link = firstLine(share.stdoutText);
+  ASSERT_EQ(link.rfind("https://example.org/v/#r=", 0), 0u) << link;
+  const std::string code = link.substr(link.find("#r=") + 3);
+  std::vector<std::vector<TraceLine>> traces;
+  for (const std::string& replay : {std::string("r.dat"), link, code}) {
+    const RunResult play =
+        runGame(dir.path(), {"--replay", replay, "--trace", "played.txt", "--frames", "1935"});
+    ASSERT_EQ(play.status, 0) << replay << ": " << play.stderrText;
+    traces.push_back(readTrace(dir.file("played.txt")));
+  }
+  ASSERT_EQ(traces[0].size(), 1935u);
+  EXPECT_EQ(traces[1], traces[0]) << "the link played otherwise";
+  EXPECT_EQ(traces[2], traces[0]) << "the bare code played otherwise";
+}
+
+TEST(Replay, DamagedLinksEndBothProgramsWithStatusTwoAndTouchNothing) {
+  GameDir made;
+  made.writeWords("r.dat", handMadeReplay(7));
+  const std::string code = firstLine(runGame(made.path(), {"--share", "r.dat"}).stdoutText);
+  std::string altered = code;
+  altered[altered.size() / 2] = altered[altered.size() / 2] == 'A' ? 'B' : 'A';
+  struct Case {
+    const char* name;
+    std::string link;
+  };
+  const Case cases[] = {
+      {"cut short", code.substr(0, code.size() - 12)},
+      {"altered", altered},
+      {"another version", "https://example.org/#r=Ag" + code.substr(code.find("#r=") + 5)},
+      {"too long", "#r=" + std::string(9000, 'A')},
+  };
+  for (const Case& c : cases) {
+    for (bool runner : {true, false}) {
+      GameDir dir;
+      dir.writeBmp("image/color.bmp", 8, 8, 3);  // a game directory: the program stays in it
+      const auto before = filesIn(dir);
+      const std::string program = runner ? "velmorine-run" : "velmorine";
+      std::string err;
+      int status = 0;
+      if (runner) {
+        const RunResult r = runGame(dir.path(), {"--replay", c.link, "--trace", "trace.txt"});
+        status = r.status;
+        err = r.stderrText;
+      } else {
+        status = runProgram(dir, "--replay '" + c.link + "'", err);
+      }
+      EXPECT_EQ(status, 2) << c.name << " " << program;
+      EXPECT_EQ(err.rfind(program + ": this link is damaged: ", 0), 0u) << c.name << ": " << err;
+      EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+      EXPECT_EQ(filesIn(dir), before) << c.name << " " << program;
+      EXPECT_FALSE(dir.exists("trace.txt")) << "nothing may run before the link is checked";
+    }
+  }
+}

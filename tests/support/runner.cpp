@@ -2,11 +2,13 @@
 #include "support/runner.h"
 
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <string>
 
 namespace {
 
@@ -34,7 +36,11 @@ RunResult runGame(const std::string& dir, const std::vector<std::string>& args,
     command += " --input input.txt";
   }
   for (const std::string& a : args) command += " " + quoted(a);
-  command += " 2> " + quoted(dir + "/runner-stderr.txt");
+  // What it prints (a link) is kept outside the game directory, which tests compare whole.
+  const std::string outPath = (std::filesystem::temp_directory_path() /
+                               ("velmorine-runner-stdout-" + std::to_string(getpid())))
+                                  .string();
+  command += " 2> " + quoted(dir + "/runner-stderr.txt") + " > " + quoted(outPath);
   RunResult result;
   const int raw = std::system(command.c_str());
   result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
@@ -42,6 +48,12 @@ RunResult runGame(const std::string& dir, const std::vector<std::string>& args,
   std::stringstream text;
   text << err.rdbuf();
   result.stderrText = text.str();
+  std::ifstream out(outPath);
+  std::stringstream printed;
+  printed << out.rdbuf();
+  result.stdoutText = printed.str();
+  out.close();
+  std::filesystem::remove(outPath);
   return result;
 }
 

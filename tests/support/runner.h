@@ -8,6 +8,7 @@
 struct RunResult {
   int status = -1;
   std::string stderrText;
+  std::string stdoutText;
 };
 
 // Runs the runner in `dir` with the given arguments; `input` (if not empty) is written to

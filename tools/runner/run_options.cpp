@@ -175,6 +175,10 @@ bool parseRunOptions(int argc, char** argv, RunOptions& options, std::string& er
       if (!value(options.tracePath)) return false;
     } else if (arg == "--replay") {
       if (!value(options.replayPath)) return false;
+    } else if (arg == "--share") {
+      if (!value(options.sharePath)) return false;
+    } else if (arg == "--page") {
+      if (!value(options.page)) return false;
     } else {
       error = "unknown argument: " + arg;
       return false;

@@ -25,7 +25,9 @@ struct RunOptions {
   std::string dumpDir;
   std::vector<FrameRange> dumpFrames;  // empty: every frame
   std::string tracePath;
-  std::string replayPath;  // a replay file to play first, instead of the logo
+  std::string replayPath;  // a replay file (or link, or code) to play first, instead of the logo
+  std::string sharePath;   // a replay file whose link to print, instead of playing
+  std::string page;        // the address the link opens; empty: the build's
   std::vector<InputChange> input;
 };
 

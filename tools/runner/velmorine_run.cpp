@@ -28,7 +28,8 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: velmorine-run [--frames N] [--input FILE] [--dump DIR [--dump-frames LIST]]\n"
-    "                     [--trace FILE] [--replay FILE] [--realtime]\n"
+    "                     [--trace FILE] [--replay FILE|LINK] [--realtime]\n"
+    "       velmorine-run --share FILE [--page URL]\n"
     "exit status: 0 played and stored everything; 1 the game did not start (its save folder is\n"
     "another copy's, or cannot be locked); 2 a bad argument, input or replay, or a trace or dump\n"
     "not written; 3 played to the end, but a store failed (each failure is printed)\n";
@@ -218,6 +219,10 @@ int main(int argc, char** argv) {
   if (!parseRunOptions(argc, argv, options, error)) {
     std::fprintf(stderr, "velmorine-run: %s\n%s", error.c_str(), kUsage);
     return 2;
+  }
+  if (!options.sharePath.empty()) {
+    return printShareLinks("velmorine-run", options.sharePath.c_str(),
+                           options.page.empty() ? kDefaultPageAddress : options.page.c_str());
   }
   // A replay is checked before anything is written, the trace included.
   if (!options.replayPath.empty() &&

@@ -19,7 +19,9 @@ struct DesktopOptions {
   char saveDir[kDesktopPathBytes];     // settings, records, replays; empty: the working directory
   char** replayArg;                    // argv's entry naming the replay to watch, or NULL
   char replayFile[kDesktopPathBytes];  // that replay's absolute path, once the folder changes
-  int records;                         // 1: print the records and end, no window
+  char** shareArg;                     // argv's entry naming the replay to share, or NULL
+  char shareFile[kDesktopPathBytes];   // that replay's absolute path, once the folder changes
+  int records;                         // 1: print (the records, a link) and end, no window
 };
 
 extern DesktopOptions desktopOptions;

@@ -68,10 +68,13 @@ int settleDesktopFolders(DesktopOptions& options, const char* programPath) {
       return 1;
     }
   }
-  // The replay to watch was named from where the game started; one that cannot be found there
-  // is left as given, for the game to say so.
+  // The replays to watch or share were named from where the game started; one that cannot be
+  // found there is left as given (a link, say), for the game to read or to say what is wrong.
   if (options.replayArg != NULL && absolutePath(*options.replayArg, options.replayFile)) {
     *options.replayArg = options.replayFile;
+  }
+  if (options.shareArg != NULL && absolutePath(*options.shareArg, options.shareFile)) {
+    *options.shareArg = options.shareFile;
   }
   if (!enterFolder(options.saveDir)) {
     cannotStart("cannot enter %s: %s", options.saveDir, lastErrorText());

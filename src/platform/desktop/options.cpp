@@ -8,6 +8,9 @@
 #ifndef VELMORINE_VERSION
 #define VELMORINE_VERSION "0"
 #endif
+#ifndef VELMORINE_PAGE_ADDRESS
+#define VELMORINE_PAGE_ADDRESS "https://velmorine.invalid/"
+#endif
 
 DesktopOptions desktopOptions;
 
@@ -28,6 +31,9 @@ const char* const kHelp =
     "                   replay/0/replay_data_j0.dat of the save folder)\n"
     "  --records        print the stage's record, and whether the game that set it is\n"
     "                   kept to watch, then exit\n"
+    "  --share [FILE]   print the link that plays the kept record-setting game (or the\n"
+    "                   replay FILE) in the browser, then exit; --replay takes it back\n"
+    "  --page URL       the page the links open (default: %s)\n"
     "  --help           show this help and exit\n"
     "  --version        show the version and exit\n"
     "\n"
@@ -37,7 +43,7 @@ const char* const kHelp =
     "%s.\n";
 
 void printHelp(FILE* to) {
-  fprintf(to, kHelp, kDefaultSaveFolderHelp, kKeyFileHelp);
+  fprintf(to, kHelp, kDefaultSaveFolderHelp, VELMORINE_PAGE_ADDRESS, kKeyFileHelp);
 }
 
 int badCommandLine(const char* what, const char* option) {
@@ -88,6 +94,12 @@ int readDesktopOptions(int argc, char** argv, DesktopOptions& options) {
     } else if (strcmp(arg, "--records") == 0) {
       // The game prints them, from the save folder; no window opens for it.
       options.records = 1;
+    } else if (strcmp(arg, "--share") == 0) {
+      // The game prints the link, as it prints the records; a file may follow.
+      options.records = 1;
+      if (i + 1 < argc && argv[i + 1][0] != '-') options.shareArg = &argv[++i];
+    } else if ((value = optionValue(argc, argv, i, "--page", missing)) != NULL) {
+      // The game reads it itself.
     } else if (strcmp(arg, "--fullscreen") == 0) {
       options.fullScreen = 1;
     } else if (strcmp(arg, "--window") == 0) {

@@ -1,0 +1,609 @@
+// The replay's link code: the changes of the held buttons, deflated, behind a checked header.
+// The deflate both ways is our own, small and fixed: the code of a replay is then the same
+// bytes on every machine, and the game needs no compression library. Everything works in
+// static buffers; nothing here runs inside a frame.
+#include "persist/replay_link.h"
+
+#include <stdint.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "persist/records.h"
+
+namespace {
+
+const int kVersion = 1;
+const int kHeaderBytes = 15;
+const int kLinkButtons = 15;
+// The replay's button ids in the order of the code's bits: the ones a game presses most first,
+// so that most changes fit in one byte.
+const int kLinkIds[kLinkButtons] = {6, 13, 14, 15, 0, 2, 4, 8, 9, 10, 11, 12, 16, 17, 18};
+// Every frame may change (a gap and the buttons, three bytes at most each).
+const int kMaxChangeBytes = kReplayFrames * 6;
+// What fixed-Huffman deflate makes of the most: every byte a 9-bit literal, and its end.
+const int kMaxDeflatedBytes = kMaxChangeBytes * 9 / 8 + 16;
+const int kMaxCodeBytes = kHeaderBytes + kMaxDeflatedBytes;
+
+unsigned char changes[kMaxChangeBytes];
+unsigned char packed[kMaxCodeBytes];
+
+// ---- CRC-32 (the polynomial of zip and PNG) -------------------------------------------------
+
+uint32_t crcTable[256];
+bool crcTableMade = false;
+
+void makeCrcTable() {
+  for (uint32_t n = 0; n < 256; ++n) {
+    uint32_t c = n;
+    for (int k = 0; k < 8; ++k) c = (c & 1) != 0 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+    crcTable[n] = c;
+  }
+  crcTableMade = true;
+}
+
+// The CRC of the replay file the buffer is stored as: its words little-endian, in order.
+uint32_t replayFileCrc() {
+  if (!crcTableMade) makeCrcTable();
+  uint32_t c = 0xFFFFFFFFu;
+  for (int w = 0; w < kReplayWords; ++w) {
+    const uint32_t word = static_cast<uint32_t>(ReplayBuffer[w]);
+    for (int b = 0; b < 4; ++b) c = crcTable[(c ^ (word >> (8 * b))) & 0xFF] ^ (c >> 8);
+  }
+  return c ^ 0xFFFFFFFFu;
+}
+
+// ---- The frames' buttons --------------------------------------------------------------------
+
+unsigned frameButtons(int frame) {
+  const int32_t* words = ReplayBuffer + frame * kReplayFrameWords;
+  unsigned bits = 0;
+  for (int b = 0; b < kLinkButtons; ++b) {
+    if (words[kLinkIds[b]] != 0) bits |= 1u << b;
+  }
+  return bits;
+}
+
+int putNumber(unsigned value, unsigned char* to, int at, int size) {
+  do {
+    if (at >= size) return -1;
+    const unsigned char low = static_cast<unsigned char>(value & 0x7F);
+    value >>= 7;
+    to[at++] = static_cast<unsigned char>(value != 0 ? low | 0x80 : low);
+  } while (value != 0);
+  return at;
+}
+
+// The changes of the held buttons, frame by frame; returns their length.
+int writeChanges() {
+  int at = 0;
+  unsigned held = 0;
+  int last = 0;
+  for (int f = 0; f < kReplayFrames; ++f) {
+    const unsigned now = frameButtons(f);
+    if (now == held) continue;
+    at = putNumber(static_cast<unsigned>(f - last), changes, at, kMaxChangeBytes);
+    if (at >= 0) at = putNumber(now ^ held, changes, at, kMaxChangeBytes);
+    if (at < 0) return -1;
+    held = now;
+    last = f;
+  }
+  return at;
+}
+
+// ---- Deflate: fixed Huffman codes, matches found by a hash of three bytes -------------------
+
+struct BitWriter {
+  unsigned char* out;
+  int size;
+  int at;
+  uint32_t bits;
+  int count;
+  bool full;
+};
+
+void putBits(BitWriter& w, uint32_t value, int n) {
+  w.bits |= value << w.count;
+  w.count += n;
+  while (w.count >= 8) {
+    if (w.at < w.size) {
+      w.out[w.at++] = static_cast<unsigned char>(w.bits & 0xFF);
+    } else {
+      w.full = true;
+    }
+    w.bits >>= 8;
+    w.count -= 8;
+  }
+}
+
+// A Huffman code goes out from its first bit, the reverse of the other fields.
+void putCode(BitWriter& w, uint32_t code, int n) {
+  uint32_t reversed = 0;
+  for (int i = 0; i < n; ++i) reversed |= ((code >> i) & 1u) << (n - 1 - i);
+  putBits(w, reversed, n);
+}
+
+void putSymbol(BitWriter& w, int symbol) {
+  if (symbol < 144) {
+    putCode(w, 0x30 + symbol, 8);
+  } else if (symbol < 256) {
+    putCode(w, 0x190 + symbol - 144, 9);
+  } else if (symbol < 280) {
+    putCode(w, symbol - 256, 7);
+  } else {
+    putCode(w, 0xC0 + symbol - 280, 8);
+  }
+}
+
+const int kLengthBase[29] = {3,  4,  5,  6,  7,  8,  9,  10, 11,  13,  15,  17,  19,  23, 27,
+                             31, 35, 43, 51, 59, 67, 83, 99, 115, 131, 163, 195, 227, 258};
+const int kLengthExtra[29] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2,
+                              2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
+const int kDistanceBase[30] = {1,    2,    3,    4,    5,    7,    9,    13,    17,    25,
+                               33,   49,   65,   97,   129,  193,  257,  385,   513,   769,
+                               1025, 1537, 2049, 3073, 4097, 6145, 8193, 12289, 16385, 24577};
+const int kDistanceExtra[30] = {0, 0, 0, 0, 1, 1, 2, 2,  3,  3,  4,  4,  5,  5,  6,
+                                6, 7, 7, 8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13};
+
+void putMatch(BitWriter& w, int length, int distance) {
+  int l = 28;
+  while (kLengthBase[l] > length) --l;
+  putSymbol(w, 257 + l);
+  putBits(w, static_cast<uint32_t>(length - kLengthBase[l]), kLengthExtra[l]);
+  int d = 29;
+  while (kDistanceBase[d] > distance) --d;
+  putCode(w, static_cast<uint32_t>(d), 5);
+  putBits(w, static_cast<uint32_t>(distance - kDistanceBase[d]), kDistanceExtra[d]);
+}
+
+const int kHashSize = 4096;
+const int kChainTries = 64;
+int hashHead[kHashSize];
+int hashPrevious[kMaxChangeBytes];
+
+int hashAt(const unsigned char* in, int i) {
+  return ((in[i] << 8) ^ (in[i + 1] << 4) ^ in[i + 2]) & (kHashSize - 1);
+}
+
+// One final block of `in`; returns the bytes written, or -1 when they do not fit.
+int deflateFixed(const unsigned char* in, int n, unsigned char* out, int size) {
+  BitWriter w = {out, size, 0, 0, 0, false};
+  putBits(w, 1, 1);  // the last block
+  putBits(w, 1, 2);  // fixed codes
+  for (int h = 0; h < kHashSize; ++h) hashHead[h] = -1;
+  int i = 0;
+  while (i < n) {
+    int bestLength = 0;
+    int bestDistance = 0;
+    if (i + 2 < n) {
+      const int h = hashAt(in, i);
+      int candidate = hashHead[h];
+      for (int tries = 0; candidate >= 0 && tries < kChainTries; ++tries) {
+        int length = 0;
+        while (length < 258 && i + length < n && in[candidate + length] == in[i + length]) ++length;
+        if (length > bestLength) {
+          bestLength = length;
+          bestDistance = i - candidate;
+        }
+        candidate = hashPrevious[candidate];
+      }
+    }
+    const int step = bestLength >= 3 ? bestLength : 1;
+    if (bestLength >= 3) {
+      putMatch(w, bestLength, bestDistance);
+    } else {
+      putSymbol(w, in[i]);
+    }
+    for (int k = 0; k < step; ++k, ++i) {
+      if (i + 2 < n) {
+        const int h = hashAt(in, i);
+        hashPrevious[i] = hashHead[h];
+        hashHead[h] = i;
+      }
+    }
+  }
+  putSymbol(w, 256);
+  putBits(w, 0, 7);  // the last byte filled
+  return w.full ? -1 : w.at;
+}
+
+// ---- Inflate: any deflate-raw stream, every length and code checked -------------------------
+
+struct BitReader {
+  const unsigned char* in;
+  int size;
+  int at;
+  uint32_t bits;
+  int count;
+  bool past;  // read past the end
+};
+
+int getBits(BitReader& r, int n) {
+  while (r.count < n) {
+    if (r.at >= r.size) {
+      r.past = true;
+      return 0;
+    }
+    r.bits |= static_cast<uint32_t>(r.in[r.at++]) << r.count;
+    r.count += 8;
+  }
+  const int value = static_cast<int>(r.bits & ((1u << n) - 1));
+  r.bits >>= n;
+  r.count -= n;
+  return value;
+}
+
+const int kMaxCodeBits = 15;
+
+// A canonical Huffman code: how many codes of each length, and the symbols in code order.
+struct Huffman {
+  short count[kMaxCodeBits + 1];
+  short symbol[288];
+};
+
+// Returns 0 for a complete code (or none at all: a block of literals needs no distances), 1 for
+// an incomplete one (allowed only when it has a single code), -1 for one with too many codes.
+int makeHuffman(Huffman& h, const short* lengths, int n) {
+  for (int len = 0; len <= kMaxCodeBits; ++len) h.count[len] = 0;
+  for (int s = 0; s < n; ++s) ++h.count[lengths[s]];
+  if (h.count[0] == n) return 0;
+  int left = 1;
+  for (int len = 1; len <= kMaxCodeBits; ++len) {
+    left <<= 1;
+    left -= h.count[len];
+    if (left < 0) return -1;
+  }
+  short offsets[kMaxCodeBits + 1];
+  offsets[1] = 0;
+  for (int len = 1; len < kMaxCodeBits; ++len) offsets[len + 1] = offsets[len] + h.count[len];
+  for (int s = 0; s < n; ++s) {
+    if (lengths[s] != 0) h.symbol[offsets[lengths[s]]++] = static_cast<short>(s);
+  }
+  return left > 0 ? 1 : 0;
+}
+
+int decodeSymbol(BitReader& r, const Huffman& h) {
+  int code = 0;
+  int first = 0;
+  int index = 0;
+  for (int len = 1; len <= kMaxCodeBits; ++len) {
+    code |= getBits(r, 1);
+    if (r.past) return -1;
+    const int count = h.count[len];
+    if (code - count < first) return h.symbol[index + (code - first)];
+    index += count;
+    first += count;
+    first <<= 1;
+    code <<= 1;
+  }
+  return -1;
+}
+
+struct Inflated {
+  unsigned char* out;
+  int size;
+  int at;
+};
+
+// Returns 0, or -1 for damage (`why` says which).
+int inflateCodes(BitReader& r, Inflated& o, const Huffman& lengthCodes,
+                 const Huffman& distanceCodes, const char** why) {
+  for (;;) {
+    const int symbol = decodeSymbol(r, lengthCodes);
+    if (symbol < 0) {
+      *why = r.past ? "it is cut short" : "its compressed buttons are not valid";
+      return -1;
+    }
+    if (symbol == 256) return 0;
+    if (symbol < 256) {
+      if (o.at >= o.size) {
+        *why = "it holds more than one game";
+        return -1;
+      }
+      o.out[o.at++] = static_cast<unsigned char>(symbol);
+      continue;
+    }
+    const int l = symbol - 257;
+    if (l >= 29) {
+      *why = "its compressed buttons are not valid";
+      return -1;
+    }
+    const int length = kLengthBase[l] + getBits(r, kLengthExtra[l]);
+    const int d = decodeSymbol(r, distanceCodes);
+    if (d < 0 || d >= 30) {
+      *why = r.past ? "it is cut short" : "its compressed buttons are not valid";
+      return -1;
+    }
+    const int distance = kDistanceBase[d] + getBits(r, kDistanceExtra[d]);
+    if (r.past) {
+      *why = "it is cut short";
+      return -1;
+    }
+    if (distance > o.at) {
+      *why = "its compressed buttons are not valid";
+      return -1;
+    }
+    if (o.at + length > o.size) {
+      *why = "it holds more than one game";
+      return -1;
+    }
+    for (int k = 0; k < length; ++k, ++o.at) o.out[o.at] = o.out[o.at - distance];
+  }
+}
+
+Huffman lengthCodes;
+Huffman distanceCodes;
+
+int inflateFixed(BitReader& r, Inflated& o, const char** why) {
+  static bool made = false;
+  if (!made) {
+    short lengths[288];
+    for (int s = 0; s < 288; ++s) lengths[s] = s < 144 ? 8 : s < 256 ? 9 : s < 280 ? 7 : 8;
+    makeHuffman(lengthCodes, lengths, 288);
+    for (int s = 0; s < 30; ++s) lengths[s] = 5;
+    makeHuffman(distanceCodes, lengths, 30);
+    made = true;
+  }
+  return inflateCodes(r, o, lengthCodes, distanceCodes, why);
+}
+
+int inflateDynamic(BitReader& r, Inflated& o, const char** why) {
+  static const short kOrder[19] = {16, 17, 18, 0, 8,  7, 9,  6, 10, 5,
+                                   11, 4,  12, 3, 13, 2, 14, 1, 15};
+  *why = "its compressed buttons are not valid";
+  const int nlen = getBits(r, 5) + 257;
+  const int ndist = getBits(r, 5) + 1;
+  const int ncode = getBits(r, 4) + 4;
+  if (r.past) {
+    *why = "it is cut short";
+    return -1;
+  }
+  if (nlen > 286 || ndist > 30) return -1;
+  short lengths[320];
+  for (int i = 0; i < 19; ++i)
+    lengths[kOrder[i]] = static_cast<short>(i < ncode ? getBits(r, 3) : 0);
+  Huffman codeCodes;
+  if (makeHuffman(codeCodes, lengths, 19) != 0) return -1;
+  int index = 0;
+  while (index < nlen + ndist) {
+    int symbol = decodeSymbol(r, codeCodes);
+    if (symbol < 0) {
+      if (r.past) *why = "it is cut short";
+      return -1;
+    }
+    if (symbol < 16) {
+      lengths[index++] = static_cast<short>(symbol);
+      continue;
+    }
+    short repeated = 0;
+    int times = 0;
+    if (symbol == 16) {
+      if (index == 0) return -1;
+      repeated = lengths[index - 1];
+      times = 3 + getBits(r, 2);
+    } else if (symbol == 17) {
+      times = 3 + getBits(r, 3);
+    } else {
+      times = 11 + getBits(r, 7);
+    }
+    if (index + times > nlen + ndist) return -1;
+    while (times-- > 0) lengths[index++] = repeated;
+  }
+  if (lengths[256] == 0) return -1;
+  // An incomplete code is refused, but for a distance code of a single length.
+  const int made = makeHuffman(lengthCodes, lengths, nlen);
+  if (made < 0 || (made > 0 && nlen - lengthCodes.count[0] != 1)) return -1;
+  const int distances = makeHuffman(distanceCodes, lengths + nlen, ndist);
+  if (distances < 0 || (distances > 0 && ndist - distanceCodes.count[0] != 1)) return -1;
+  return inflateCodes(r, o, lengthCodes, distanceCodes, why);
+}
+
+// Returns the bytes inflated, or -1 with `why`.
+int inflateRaw(const unsigned char* in, int n, unsigned char* out, int size, const char** why) {
+  BitReader r = {in, n, 0, 0, 0, false};
+  Inflated o = {out, size, 0};
+  int last = 0;
+  while (last == 0) {
+    last = getBits(r, 1);
+    const int type = getBits(r, 2);
+    if (r.past) {
+      *why = "it is cut short";
+      return -1;
+    }
+    int result = 0;
+    if (type == 0) {
+      // A stored block starts at a byte.
+      r.bits = 0;
+      r.count = 0;
+      if (r.at + 4 > r.size) {
+        *why = "it is cut short";
+        return -1;
+      }
+      const int length = r.in[r.at] | r.in[r.at + 1] << 8;
+      const int check = r.in[r.at + 2] | r.in[r.at + 3] << 8;
+      r.at += 4;
+      if (length != (~check & 0xFFFF)) {
+        *why = "its compressed buttons are not valid";
+        return -1;
+      }
+      if (r.at + length > r.size) {
+        *why = "it is cut short";
+        return -1;
+      }
+      if (o.at + length > o.size) {
+        *why = "it holds more than one game";
+        return -1;
+      }
+      std::memcpy(o.out + o.at, r.in + r.at, static_cast<std::size_t>(length));
+      o.at += length;
+      r.at += length;
+    } else if (type == 1) {
+      result = inflateFixed(r, o, why);
+    } else if (type == 2) {
+      result = inflateDynamic(r, o, why);
+    } else {
+      *why = "its compressed buttons are not valid";
+      return -1;
+    }
+    if (result != 0) return -1;
+  }
+  if (r.at != r.size) {
+    *why = "something follows its game";
+    return -1;
+  }
+  return o.at;
+}
+
+// ---- base64url ------------------------------------------------------------------------------
+
+const char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
+
+int base64Value(char c) {
+  if (c >= 'A' && c <= 'Z') return c - 'A';
+  if (c >= 'a' && c <= 'z') return c - 'a' + 26;
+  if (c >= '0' && c <= '9') return c - '0' + 52;
+  if (c == '-') return 62;
+  if (c == '_') return 63;
+  return -1;
+}
+
+// ---- Reading the code -----------------------------------------------------------------------
+
+int readNumber(const unsigned char* in, int n, int& at, unsigned& value) {
+  value = 0;
+  for (int shift = 0; shift < 21; shift += 7) {
+    if (at >= n) return -1;
+    const unsigned char b = in[at++];
+    value |= static_cast<unsigned>(b & 0x7F) << shift;
+    if ((b & 0x80) == 0) return 0;
+  }
+  return -1;
+}
+
+int damaged(char* why, int whySize, const char* what) {
+  std::snprintf(why, whySize, "%s", what);
+  std::memset(ReplayBuffer, 0, sizeof ReplayBuffer);
+  return -1;
+}
+
+}  // namespace
+
+int encodeReplayCode(int world, int room, char* code, int codeSize) {
+  if (world < 0 || world > 255 || room < 0 || room > 255) return -1;
+  const int changed = writeChanges();
+  if (changed < 0) return -1;
+  const uint64_t position =
+      static_cast<uint64_t>(static_cast<uint32_t>(ReplayBuffer[kReplaySpareId])) |
+      static_cast<uint64_t>(static_cast<uint32_t>(ReplayBuffer[kReplayFrameWords + kReplaySpareId]))
+          << 32;
+  const uint32_t crc = replayFileCrc();
+  packed[0] = kVersion;
+  packed[1] = static_cast<unsigned char>(world);
+  packed[2] = static_cast<unsigned char>(room);
+  for (int b = 0; b < 8; ++b) packed[3 + b] = static_cast<unsigned char>(position >> (8 * b));
+  for (int b = 0; b < 4; ++b) packed[11 + b] = static_cast<unsigned char>(crc >> (8 * b));
+  const int deflated = deflateFixed(changes, changed, packed + kHeaderBytes, kMaxDeflatedBytes);
+  if (deflated < 0) return -1;
+  const int n = kHeaderBytes + deflated;
+  int at = 0;
+  for (int i = 0; i < n; i += 3) {
+    const uint32_t group = static_cast<uint32_t>(packed[i]) << 16 |
+                           (i + 1 < n ? static_cast<uint32_t>(packed[i + 1]) << 8 : 0) |
+                           (i + 2 < n ? packed[i + 2] : 0);
+    const int chars = i + 2 < n ? 4 : i + 1 < n ? 3 : 2;
+    for (int c = 0; c < chars; ++c) {
+      if (at + 1 >= codeSize) return -1;
+      code[at++] = kAlphabet[(group >> (18 - 6 * c)) & 0x3F];
+    }
+  }
+  code[at] = '\0';
+  return at;
+}
+
+int looksLikeReplayLink(const char* text) {
+  if (std::strstr(text, "#r=") != NULL) return 1;
+  int n = 0;
+  for (; text[n] != '\0'; ++n) {
+    if (base64Value(text[n]) < 0) return 0;
+  }
+  return n >= 20 ? 1 : 0;
+}
+
+int decodeReplayLink(const char* text, int* world, int* room, char* why, int whySize) {
+  const char* mark = std::strstr(text, "#r=");
+  const char* code = mark != NULL ? mark + 3 : text;
+  int n = 0;
+  while (code[n] != '\0' && code[n] != '&') {
+    if (n >= kReplayCodeMaxChars) return damaged(why, whySize, "it is too long for a replay");
+    if (base64Value(code[n]) < 0) {
+      return damaged(why, whySize, "it holds a character no replay code has");
+    }
+    ++n;
+  }
+  if (n % 4 == 1) return damaged(why, whySize, "it is cut short");
+  int bytes = 0;
+  uint32_t group = 0;
+  int groupBits = 0;
+  for (int i = 0; i < n; ++i) {
+    group = group << 6 | static_cast<uint32_t>(base64Value(code[i]));
+    groupBits += 6;
+    if (groupBits >= 8) {
+      groupBits -= 8;
+      if (bytes >= kMaxCodeBytes) return damaged(why, whySize, "it is too long for a replay");
+      packed[bytes++] = static_cast<unsigned char>(group >> groupBits);
+      group &= (1u << groupBits) - 1;
+    }
+  }
+  if (bytes < kHeaderBytes) return damaged(why, whySize, "it is cut short");
+  if (packed[0] != kVersion) {
+    char what[80];
+    std::snprintf(what, sizeof what, "it is of version %d, and this game reads version %d",
+                  packed[0], kVersion);
+    return damaged(why, whySize, what);
+  }
+  const char* inflateWhy = "";
+  const int changed = inflateRaw(packed + kHeaderBytes, bytes - kHeaderBytes, changes,
+                                 kMaxChangeBytes, &inflateWhy);
+  if (changed < 0) return damaged(why, whySize, inflateWhy);
+  std::memset(ReplayBuffer, 0, sizeof ReplayBuffer);
+  int at = 0;
+  int frame = 0;
+  unsigned held = 0;
+  bool first = true;
+  while (at < changed) {
+    unsigned gap = 0;
+    unsigned buttons = 0;
+    if (readNumber(changes, changed, at, gap) != 0 ||
+        readNumber(changes, changed, at, buttons) != 0 || (gap == 0 && !(first && frame == 0)) ||
+        buttons == 0 || buttons >= 1u << kLinkButtons ||
+        static_cast<int>(gap) >= kReplayFrames - frame) {
+      return damaged(why, whySize, "its buttons are not a game's");
+    }
+    // The buttons held until this change.
+    for (int f = frame; f < frame + static_cast<int>(gap); ++f) {
+      for (int b = 0; b < kLinkButtons; ++b) {
+        if ((held >> b & 1u) != 0) ReplayBuffer[f * kReplayFrameWords + kLinkIds[b]] = 1;
+      }
+    }
+    frame += static_cast<int>(gap);
+    held ^= buttons;
+    first = false;
+  }
+  for (int f = frame; f < kReplayFrames; ++f) {
+    for (int b = 0; b < kLinkButtons; ++b) {
+      if ((held >> b & 1u) != 0) ReplayBuffer[f * kReplayFrameWords + kLinkIds[b]] = 1;
+    }
+  }
+  uint64_t position = 0;
+  for (int b = 0; b < 8; ++b) position |= static_cast<uint64_t>(packed[3 + b]) << (8 * b);
+  ReplayBuffer[kReplaySpareId] = static_cast<int32_t>(static_cast<uint32_t>(position));
+  ReplayBuffer[kReplayFrameWords + kReplaySpareId] =
+      static_cast<int32_t>(static_cast<uint32_t>(position >> 32));
+  uint32_t crc = 0;
+  for (int b = 0; b < 4; ++b) crc |= static_cast<uint32_t>(packed[11 + b]) << (8 * b);
+  if (crc != replayFileCrc())
+    return damaged(why, whySize, "its check value does not match its game");
+  *world = packed[1];
+  *room = packed[2];
+  return 0;
+}

@@ -1,0 +1,172 @@
+// A replay as a link's code: every game comes back word for word, stays short enough for a chat
+// message, and every kind of damage is named instead of played.
+#include "persist/replay_link.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "persist/records.h"
+
+namespace {
+
+constexpr int kRight = 6, kUp = 0, kB = 13, kX = 14, kY = 15, kStart = 8, kClick = 18;
+constexpr std::size_t kChatLimit = 2000;
+
+void hold(int frame, int id) {
+  ReplayBuffer[frame * kReplayFrameWords + id] = 1;
+}
+
+// The answers a game asks for come in no order a player could learn.
+struct Answers {
+  std::uint32_t state = 12345;
+  int next() {
+    state = state * 1103515245u + 12345u;
+    const int ids[3] = {kX, kB, kY};
+    return ids[(state >> 16) % 3];
+  }
+};
+
+struct Game {
+  const char* name;
+  std::function<void()> play;
+};
+
+const Game kGames[] = {
+    {"nothing pressed", [] {}},
+    {"a button every frame it can: a call, then an answer, then a call",
+     [] {
+       Answers answers;
+       for (int f = 0; f < kReplayFrames; ++f) hold(f, f % 2 == 0 ? kRight : answers.next());
+     }},
+    {"every symbol answered: called, held three frames, answered",
+     [] {
+       Answers answers;
+       for (int f = 0; f + 7 < kReplayFrames; f += 8) {
+         for (int k = 0; k < 3; ++k) hold(f + k, kRight);
+         const int answer = answers.next();
+         for (int k = 4; k < 7; ++k) hold(f + k, answer);
+       }
+     }},
+    {"every button held at once, all game",
+     [] {
+       for (int f = 0; f < kReplayFrames; ++f) {
+         for (int id = 0; id < 19; ++id) {
+           if (id != 1 && id != 3 && id != 5 && id != 7) hold(f, id);
+         }
+       }
+     }},
+    {"a button on the last frame only", [] { hold(kReplayFrames - 1, kClick); }},
+    {"up and Start from frame 0, let go halfway",
+     [] {
+       for (int f = 0; f < kReplayFrames / 2; ++f) {
+         hold(f, kUp);
+         hold(f, kStart);
+       }
+     }},
+};
+
+void playGame(const Game& game, std::uint64_t position) {
+  std::memset(ReplayBuffer, 0, sizeof ReplayBuffer);
+  game.play();
+  ReplayBuffer[kReplaySpareId] = static_cast<std::int32_t>(position & 0xFFFFFFFFu);
+  ReplayBuffer[kReplayFrameWords + kReplaySpareId] = static_cast<std::int32_t>(position >> 32);
+}
+
+std::string codeOfBuffer() {
+  std::vector<char> code(kReplayCodeMaxChars + 1);
+  const int n = encodeReplayCode(0, 0, code.data(), static_cast<int>(code.size()));
+  EXPECT_GT(n, 0);
+  return n > 0 ? std::string(code.data(), static_cast<std::size_t>(n)) : std::string();
+}
+
+std::string decodeError(const std::string& text) {
+  int world = -1, room = -1;
+  char why[200] = "";
+  if (decodeReplayLink(text.c_str(), &world, &room, why, sizeof why) == 0) return "";
+  return why;
+}
+
+}  // namespace
+
+TEST(ReplayLink, EveryGameComesBackWordForWordInAChatMessage) {
+  for (const Game& game : kGames) {
+    for (std::uint64_t position :
+         {std::uint64_t{0}, std::uint64_t{0x0123456789ABCDEF}, ~std::uint64_t{0}}) {
+      playGame(game, position);
+      const std::vector<std::int32_t> played(ReplayBuffer, ReplayBuffer + kReplayWords);
+      const std::string link = "https://velmorine.invalid/#r=" + codeOfBuffer();
+      EXPECT_LT(link.size(), kChatLimit) << game.name;
+      if (position == 0) std::printf("%-70s %5zu characters\n", game.name, link.size());
+      std::memset(ReplayBuffer, 0x55, sizeof ReplayBuffer);
+      int world = -1, room = -1;
+      char why[200] = "";
+      ASSERT_EQ(decodeReplayLink(link.c_str(), &world, &room, why, sizeof why), 0)
+          << game.name << ": " << why;
+      EXPECT_EQ(world, 0);
+      EXPECT_EQ(room, 0);
+      EXPECT_TRUE(std::equal(played.begin(), played.end(), ReplayBuffer)) << game.name;
+      // The bare code is the link.
+      EXPECT_EQ(decodeError(link.substr(link.find("#r=") + 3)), "") << game.name;
+    }
+  }
+}
+
+// The code is ours byte for byte, the same on every machine: a game's code never changes.
+TEST(ReplayLink, AGameHasOneCodeEverywhere) {
+  playGame(kGames[2], 0x0123456789ABCDEF);
+  EXPECT_EQ(codeOfBuffer(),
+            "AQAA782riWdFIwFw1q7MY2BkZmTkYOZgBNEszCx4aSZmJqx8GA0zB10dLvNxmYdLH7o9uOzDpR6dj66e"
+            "WHFc_sblLlzuxOVfXP7BZT-x4U3IHGLtQfcnpeFEKD3gCk9C4rjiEVc6wGUuLn8Q609c5hMbHrjih5B7"
+            "CeUTQvYRG67ElgeE8gmx9hMKN2LDFZc-Yv1NKF4IhQu1yh1C7idUThAqTwilQ2LDg9h0RKi8JJSuiQ1nJHUA");
+}
+
+TEST(ReplayLink, DamageIsNamedAndNothingIsPlayed) {
+  playGame(kGames[2], 42);
+  const std::string code = codeOfBuffer();
+  std::string altered = code;
+  altered[40] = altered[40] == 'A' ? 'B' : 'A';
+  std::string version = code;
+  version[1] = 'g';  // byte 0 becomes 2
+  struct Damage {
+    const char* name;
+    std::string text;
+    const char* why;
+  };
+  const Damage cases[] = {
+      {"cut short in the header", code.substr(0, 12), "it is cut short"},
+      {"cut short in the buttons", code.substr(0, code.size() - 10), "it is cut short"},
+      {"one character cut off", code.substr(0, code.size() - 1), ""},
+      {"a character changed", altered, ""},
+      {"another version", version, "it is of version 2, and this game reads version 1"},
+      {"too long", std::string(kReplayCodeMaxChars + 1, 'A'), "it is too long for a replay"},
+      {"a stray character", code.substr(0, 30) + "*" + code.substr(30),
+       "it holds a character no replay code has"},
+      {"something after the game", code + "AAAA", "something follows its game"},
+      {"empty", "#r=", "it is cut short"},
+  };
+  for (const Damage& d : cases) {
+    std::memset(ReplayBuffer, 0x55, sizeof ReplayBuffer);
+    const std::string why = decodeError(d.text);
+    EXPECT_NE(why, "") << d.name << " was read as a game";
+    if (d.why[0] != '\0') {
+      EXPECT_EQ(why, d.why) << d.name;
+    }
+    EXPECT_TRUE(std::all_of(ReplayBuffer, ReplayBuffer + kReplayWords,
+                            [](std::int32_t w) { return w == 0; }))
+        << d.name << ": the buffer kept something";
+  }
+}
+
+TEST(ReplayLink, OnlyLinksAndCodesAreTakenForOne) {
+  EXPECT_TRUE(looksLikeReplayLink("https://example.org/play/#r=AQAA"));
+  EXPECT_TRUE(looksLikeReplayLink("AQAAAAAAAAAAAAB6ACANE2Rk"));
+  EXPECT_FALSE(looksLikeReplayLink("replay/0/replay_data_j0.dat"));
+  EXPECT_FALSE(looksLikeReplayLink("short.dat"));
+  EXPECT_FALSE(looksLikeReplayLink("AQAAAAAAAAAAAAB6AC"));
+}
