@@ -7,10 +7,13 @@ engine driven as far as it can be; what one cannot drive it says, and the others
    play it from the title through a game (calling cards and answering them, several fingers at
    once, a finger slid from one button to another, a tap between two frames) to the result with a
    score above 0, and the page never scrolls or zooms. The tab is closed on the result, never
-   decided, and a new tab finds the record, its replay and the stage's work save.
+   decided, and a new tab finds the record, its replay and the stage's work save; the page shows
+   the record under the game.
 2. The pause: the pause button, P and a hidden tab pause; no frame passes and the sound holds;
-   a tap or a key goes on, and the game does not see it. M mutes and the page shows it. Escape
-   pauses, and in the pause Escape or Q quits as the quit chord does, storing the settings.
+   a tap or a key goes on, and the game does not see it. M mutes and the page shows it, + and -
+   show the volume. In the pause every page control answers a tap (Mute, Go on, Help and its
+   ways out, Quit). Escape pauses, and in the pause Escape or Q quits as the quit chord does,
+   storing the settings; a desktop's window shows the help whole.
 3. Offline and installable: after one visit the page starts with no network from its service
    worker's copy; a new build replaces the old copy whole; two deployments under two paths of
    one origin keep their own copies, and a new build of one replaces only its own; a worker whose
