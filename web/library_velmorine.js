@@ -20,6 +20,11 @@ mergeInto(LibraryManager.library, {
     mount: function() {
       var folders = [];
       for (var i = 0, name; (name = Module['_velmorine_save_folder'](i)); ++i) folders.push('/' + UTF8ToString(name));
+      // A shared game is watched with folders of its own, in memory: the player's stay as they are.
+      if (Module['watching']) {
+        folders.forEach(function(dir) { FS.mkdir(dir); });
+        return;
+      }
       VelmorineSaves.dirs = folders.filter(function(dir) { return dir.indexOf('/', 1) < 0; });
       VelmorineSaves.dirs.forEach(function(dir) {
         FS.mkdir(dir);

@@ -19,6 +19,12 @@
   const handOverMs = 10000;
   const touchKey = 'velmorine.touchControls';
   const version = document.documentElement.dataset.version || '';
+  // A shared game (index.html#r=CODE, the code velmorine --share prints): the page plays it to
+  // its result and stores nothing of the player's. The fragment never reaches a server.
+  const watchCode = location.hash.startsWith('#r=') ? location.hash.slice(3) : '';
+  // The watched game's result on show: its stage (2 frames), 1800 game frames and 100 of the
+  // result's 125.
+  const watchEndFrame = 2 + 1800 + 100;
 
   const canvas = document.getElementById('screen');
   const startCover = document.getElementById('start');
@@ -38,7 +44,7 @@
 
   // What the page knows about the game, for the player's page and for the tests.
   const velmorine = (window.velmorine = {
-    phase: 'loading', // loading, ready, running, ended, failed, elsewhere (another tab plays)
+    phase: 'loading', // loading, ready, running, ended, watched, failed, elsewhere (another tab plays)
     frame: 0, // the last frame presented
     paused: false,
     muted: false,
@@ -301,6 +307,7 @@
   // stored at once as the quit would store it, and its copy to IndexedDB begins. Nothing else
   // changes: shown again, the game is where it was, and its decide stores the same once more.
   function keepResult() {
+    if (watchCode) return;
     if (velmorine.phase === 'running' && Module.saves) Module.saves.storeNow();
   }
   document.addEventListener('visibilitychange', function () {
@@ -392,6 +399,7 @@
   const NO_RECORD_YET = 99;
   const recordLine = document.getElementById('record');
   function showRecord() {
+    if (watchCode) return;
     const settings = window.Module && Module.saves && Module.saves.read('/save/config');
     if (!settings || settings.length < 4096) {
       recordLine.textContent = 'No record yet';
@@ -457,8 +465,20 @@
     velmorine.phase = 'running';
     startCover.hidden = true;
     canvas.focus();
-    Module.callMain([]);
+    Module.callMain(watchCode ? ['--replay', watchCode] : []);
+    // A damaged link ends the program before its first frame, having said why.
+    if (linkDamaged && velmorine.phase === 'running') fail(linkDamaged);
   }
+  let linkDamaged = '';
+  function watched() {
+    velmorine.phase = 'watched';
+    holding = true;
+    document.getElementById('watched').hidden = false;
+    document.getElementById('play-yourself').focus();
+  }
+  document.getElementById('play-yourself').addEventListener('click', () => location.assign(location.pathname));
+  // Another shared game pasted over this one's address: the page starts again with it.
+  window.addEventListener('hashchange', () => location.reload());
   startCover.addEventListener('click', start);
   document.addEventListener('keydown', function (event) {
     if (velmorine.phase === 'ready' && !event.repeat && !['Tab', 'Shift'].includes(event.key)) {
@@ -556,9 +576,10 @@
   const playingAgain = sessionStorage.getItem(againKey) === '1' && handOverLeft() > 0;
   let leaving = false;
   window.addEventListener('pagehide', () => (leaving = true));
-  let savesHeld = navigator.locks ? null : true; // null: not known yet
+  // Watching uses no saves of the player's, and so no lock either.
+  let savesHeld = navigator.locks && !watchCode ? null : true; // null: not known yet
   const savesKnown = new Promise((known) => {
-    if (!navigator.locks) return known();
+    if (!navigator.locks || watchCode) return known();
     navigator.locks.request('velmorine-saves', playingAgain ? { steal: true } : { ifAvailable: true }, (lock) => {
       savesHeld = lock !== null;
       known();
@@ -603,6 +624,7 @@
 
   window.Module = {
     canvas,
+    watching: !!watchCode,
     getPreloadedPackage(name, size) {
       const data = unpacked && unpacked.byteLength === size ? unpacked : null;
       unpacked = null;
@@ -614,7 +636,11 @@
     // The program and its data of this page's own build, never another's (sw.js).
     locateFile: (path) => path + suffix,
     print: (text) => console.log(text),
-    printErr: (text) => console.warn(text),
+    printErr(text) {
+      console.warn(text);
+      const damage = /this link is damaged: .*/.exec(text);
+      if (damage) linkDamaged = damage[0];
+    },
     setStatus,
     onAbort: fail,
     onRuntimeInitialized() {
@@ -638,7 +664,8 @@
       } else if (again) {
         start();
       } else {
-        status.textContent = velmorine.touch || touchScreen ? 'Tap or press a key to start' : 'Click or press a key to start';
+        const how = velmorine.touch || touchScreen ? 'Tap or press a key' : 'Click or press a key';
+        status.textContent = how + (watchCode ? ' to watch the shared game' : ' to start');
         startCover.disabled = false;
         startCover.focus();
         watchPads();
@@ -653,6 +680,7 @@
         velmorine.frame = frame;
         if (captureFrames.has(frame)) capture(frame);
         if (frame === holdFrame) holding = true;
+        if (watchCode && frame === watchEndFrame) watched();
       },
       frameEnded(frame, busyMs, buttons) {
         if (buttons) {

@@ -7,6 +7,9 @@
 2. "Play again", clicked without waiting for the saves' copy to IndexedDB, reloads the page and
    starts the game at once; the saves (settings, work saves, replay) come back from IndexedDB
    byte for byte as the runner wrote them after the same demo.
+   The demo's record-setting game, as the link the runner's --share makes (index.html#r=CODE),
+   plays in the page frame for frame as the runner plays that link, and is held on its result;
+   the player's saves are the same after it; half a link says it is damaged.
 3. A click starts the game and unlocks the sound; real key presses and a gamepad in the browser's
    standard layout reach the game's buttons.
 4. A second tab waits while the first plays, also while the first plays again ("Play again"
@@ -119,7 +122,16 @@ def run_native(runner, game, demo, work):
         path = os.path.join(played, name)
         saves[name] = open(path, "rb").read() if os.path.exists(path) else None
     dumps = {scene: os.path.join(dumped, "dumps", "frame-%06d.bmp" % f) for scene, f in picks.items()}
-    return trace, picks, saves, dumps
+    # The demo's record-setting game as a link, and the frames the runner plays from it.
+    shared = subprocess.run([runner, "--share", os.path.join("replay", "0", "replay_data_j0.dat")],
+                            cwd=played, env=env, check=True, capture_output=True, text=True).stdout
+    code = shared.strip().split("#r=")[1]
+    watched = native_game_dir(game, os.path.join(work, "watched"))
+    frames = ",".join(str(f) for f in WATCH_FRAMES)
+    subprocess.run([runner, "--replay", code, "--dump", "dumps", "--dump-frames", frames, "--frames",
+                    str(WATCH_FRAMES[-1])], cwd=watched, env=env, check=True)
+    watch = {f: os.path.join(watched, "dumps", "frame-%06d.bmp" % f) for f in WATCH_FRAMES}
+    return trace, picks, saves, dumps, code, watch
 
 
 def bmp_rgb(path):
@@ -224,6 +236,57 @@ def check_demo(browser, base, picks, dumps, trace):
         print("  %-12s frame %4d: %d pixels differ" % (scene, frame, diff), flush=True)
     check(browser.shown("ended"), "the end of the game is not shown")
     return state
+
+
+# Frames of a shared game's page: in play, and its result (the page holds there).
+WATCH_FRAMES = (900, 1902)
+
+
+def player_saves(browser):
+    saves = {}
+    for name in SAVED_FILES:
+        got = browser.js(READ_FILE, "/" + name)
+        saves[name] = base64.b64decode(got) if got is not None else None
+    return saves
+
+
+def check_watch(browser, base, code, dumps):
+    """A shared game's link plays in the page frame for frame as the runner plays it, and leaves
+    the player's saves as they were; a damaged link says so."""
+    # The page left while it plays stores as a quit would: the saves are read once that is done.
+    browser.open(base + "/index.html")
+    wait_phase(browser, ["ready"], 120)
+    before = player_saves(browser)
+    frames = ",".join(str(f) for f in WATCH_FRAMES)
+    browser.open(base + "/index.html?capture=%s#r=%s" % (frames, code))
+    wait_phase(browser, ["ready"], 120)
+    check("watch" in browser.js("return document.getElementById('status').textContent"),
+          "the start of a shared game does not say it is one")
+    browser.click("start")
+    phase = wait_phase(browser, ["watched", "failed"], 300)
+    check(phase == "watched", "the shared game did not play to its result: " + phase)
+    captures = browser.js("return velmorine.captures")
+    for frame in WATCH_FRAMES:
+        shot = captures.get(str(frame))
+        if check(shot is not None, "no screen kept of the shared game's frame %d" % frame):
+            diff = differing_pixels(dumps[frame], shot)
+            check(diff == 0, "shared game, frame %d: %d of 76800 pixels differ from the runner's" % (frame, diff))
+            print("  shared game frame %4d: %d pixels differ" % (frame, diff), flush=True)
+    check(browser.shown("watched") and browser.js("return velmorine.frame") == WATCH_FRAMES[-1],
+          "the shared game is not held on its result")
+    browser.click("play-yourself")
+    wait_phase(browser, ["ready"], 120)
+    after = player_saves(browser)
+    for name in SAVED_FILES:
+        check(after[name] == before[name], "%s after watching a shared game: changed" % name)
+    browser.open(base + "/index.html?damaged#r=" + code[:len(code) // 2])
+    wait_phase(browser, ["ready"], 120)
+    browser.click("start")
+    phase = wait_phase(browser, ["failed", "watched"], 60)
+    said = browser.js("return document.getElementById('failure').textContent")
+    check(phase == "failed" and said.startswith("this link is damaged: "),
+          "a damaged link: the page is %s, saying %r" % (phase, said))
+    print("  a damaged link: %s" % said, flush=True)
 
 
 def check_saves_after_reload(browser, saves):
@@ -369,7 +432,7 @@ def main():
     server = serve(args.site)
     browser = None
     try:
-        trace, picks, saves, dumps = run_native(args.runner, args.game, args.demo, work)
+        trace, picks, saves, dumps, code, watch = run_native(args.runner, args.game, args.demo, work)
         print("Runner: %d frames; scene frames %s" % (trace[-1]["frame"], picks), flush=True)
         check(len(picks) == 5, "the demo did not show all five scenes: %s" % picks)
         browser = ENGINES[args.engine](work)
@@ -378,6 +441,8 @@ def main():
         state = check_demo(browser, base, picks, dumps, trace)
         print("Saves after a reload:", flush=True)
         check_saves_after_reload(browser, saves)
+        print("A shared game:", flush=True)
+        check_watch(browser, base, code, watch)
         print("Keys and gamepad:", flush=True)
         check_controls(browser, base)
         print("  %d key and %d gamepad cases" % (len(KEY_CASES), len(PAD_BUTTON_CASES) + len(PAD_STICK_CASES)))
