@@ -116,8 +116,12 @@ void storeStageResult(int world, int room, int score) {
   }
 }
 
+void replayFilePath(int world, int room, char* path, int pathSize) {
+  std::snprintf(path, pathSize, "replay/%d/replay_data_j%d.dat", world, room);
+}
+
 void writeReplayFile(int world, int room) {
-  std::snprintf(PathBuffer, sizeof PathBuffer, "replay/%d/replay_data_j%d.dat", world, room);
+  replayFilePath(world, room, PathBuffer, sizeof PathBuffer);
   writeWordFile(PathBuffer, ReplayBuffer, kReplayWords, replayStoreFailed);
 }
 

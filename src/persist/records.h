@@ -26,6 +26,8 @@ int stageRecord(int room);
 // The stage of world `world`, room `room` ended with `score`: a lower score than its record
 // replaces the record and writes the replay file.
 void storeStageResult(int world, int room, int score);
+// The replay file's path of world `world`, room `room`: "replay/<world>/replay_data_j<room>.dat".
+void replayFilePath(int world, int room, char* path, int pathSize);
 // "replay/<world>/replay_data_j<room>.dat" from the buffer. If it cannot be stored, the file
 // under that name (an older record's game) is removed and the player told on stderr at once.
 void writeReplayFile(int world, int room);

@@ -39,7 +39,7 @@ Platform platform = {
     NULL, NULL,                    // tellPlayer, storeNow
     NULL, NULL, NULL,              // decideKey, volumeChanged, soundMuted
     0, NULL, 0};                   // alwaysFullScreen, windowIcon, syncEverything
-// clang-format on    // alwaysFullScreen, windowIcon, syncEverything
+// clang-format on
 
 SDL_Joystick* openedJoystick = NULL;
 

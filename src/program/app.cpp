@@ -31,6 +31,10 @@ const char* const kSeFiles[kSeCount] = {
     "sound/se/landing.wav", "sound/se/msg.wav",    "sound/se/select.wav",
     "sound/se/sw.wav",      "sound/se/jump.wav",   "sound/se/puwa.wav"};
 
+// The one stage's world and room, where its record and its replay file are kept.
+const int kStageWorld = 0;
+const int kStageRoom = 0;
+
 const int kPaletteSlot = 1;
 const char* const kProgramName = "velmorine";
 // Held for the whole run, so that two copies never store over each other's saves.
@@ -74,7 +78,7 @@ int prepareReplay(const char* program, const char* path) {
       std::fprintf(stderr, "%s: this link is damaged: %s\n", program, why);
       return 0;
     }
-    if (world != 0 || room != 0) {
+    if (world != kStageWorld || room != kStageRoom) {
       std::fprintf(stderr,
                    "%s: this link is damaged: it names stage %d-%d, and this game has one\n",
                    program, world, room);
@@ -195,18 +199,19 @@ int claimSaveFolder() {
 const char* const kDefaultPageAddress = VELMORINE_PAGE_ADDRESS;
 
 int printShareLinks(const char* program, const char* file, const char* page) {
-  const char* const kKeptReplay = "replay/0/replay_data_j0.dat";
+  char kept[kPathBufferBytes];
+  replayFilePath(kStageWorld, kStageRoom, kept, sizeof kept);
   char why[256];
-  if (readReplayFile(file != NULL ? file : kKeptReplay, why, sizeof why) != 0) {
+  if (readReplayFile(file != NULL ? file : kept, why, sizeof why) != 0) {
     if (file == NULL) {
-      std::printf("stage 1: no replay to share (%s: %s)\n", kKeptReplay, why);
+      std::printf("stage 1: no replay to share (%s: %s)\n", kept, why);
       return 0;
     }
     std::fprintf(stderr, "%s: cannot share replay %s: %s\n", program, file, why);
     return 2;
   }
   static char code[kReplayCodeMaxChars + 1];
-  if (encodeReplayCode(0, 0, code, sizeof code) < 0) {
+  if (encodeReplayCode(kStageWorld, kStageRoom, code, sizeof code) < 0) {
     std::fprintf(stderr, "%s: the replay's link would be too long\n", program);
     return 2;
   }
@@ -217,8 +222,6 @@ int printShareLinks(const char* program, const char* file, const char* page) {
 // --records: the stage's record and whether the game that set it can be watched. The files are
 // only read, so a copy playing meanwhile is left alone.
 int printRecords() {
-  const int kStageRoom = 0;
-  const int kStageWorld = 0;
   const int found = isRegularFile(kSettingsFile);
   const int read = found && loadSettings(kSettingsFile) == 0;
   if (found && !read) {
@@ -230,7 +233,7 @@ int printRecords() {
     return 0;
   }
   char replay[kPathBufferBytes];
-  std::snprintf(replay, sizeof replay, "replay/%d/replay_data_j%d.dat", kStageWorld, kStageRoom);
+  replayFilePath(kStageWorld, kStageRoom, replay, sizeof replay);
   char why[256];
   if (readReplayFile(replay, why, sizeof why) == 0) {
     std::printf("stage 1: record %d, its game kept in %s\n", record, replay);

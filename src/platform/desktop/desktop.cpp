@@ -276,7 +276,7 @@ int desktopCommandLine(int argc, char** argv) {
   const int status = readDesktopOptions(argc, argv, desktopOptions);
   if (status >= 0) return status;
   // Unseen, the game would play its music for nobody while holding its save folder.
-  if (!desktopOptions.records && !displayReachable()) {
+  if (!desktopOptions.printsAndEnds && !displayReachable()) {
     cannotStart("no display to show the game on (neither DISPLAY nor WAYLAND_DISPLAY is set)");
     return 1;
   }

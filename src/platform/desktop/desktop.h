@@ -21,7 +21,7 @@ struct DesktopOptions {
   char replayFile[kDesktopPathBytes];  // that replay's absolute path, once the folder changes
   char** shareArg;                     // argv's entry naming the replay to share, or NULL
   char shareFile[kDesktopPathBytes];   // that replay's absolute path, once the folder changes
-  int records;                         // 1: print (the records, a link) and end, no window
+  int printsAndEnds;                   // 1: print (the records, a link) and end, no window
 };
 
 extern DesktopOptions desktopOptions;

@@ -93,10 +93,10 @@ int readDesktopOptions(int argc, char** argv, DesktopOptions& options) {
       if (i + 1 < argc) options.replayArg = &argv[++i];
     } else if (strcmp(arg, "--records") == 0) {
       // The game prints them, from the save folder; no window opens for it.
-      options.records = 1;
+      options.printsAndEnds = 1;
     } else if (strcmp(arg, "--share") == 0) {
       // The game prints the link, as it prints the records; a file may follow.
-      options.records = 1;
+      options.printsAndEnds = 1;
       if (i + 1 < argc && argv[i + 1][0] != '-') options.shareArg = &argv[++i];
     } else if ((value = optionValue(argc, argv, i, "--page", missing)) != NULL) {
       // The game reads it itself.
