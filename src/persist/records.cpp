@@ -74,9 +74,9 @@ int readExactFile(const char* path, void* buffer, std::size_t size, char* why, i
 }
 
 // Whether the buffer is a recording this game could have made; says where it is not.
-int checkReplayWords(char* why, int whySize) {
+int checkReplayWords(const int32_t* replay, char* why, int whySize) {
   for (int f = 0; f < kReplayFrames; ++f) {
-    const int32_t* row = &ReplayBuffer[f * kReplayFrameWords];
+    const int32_t* row = &replay[f * kReplayFrameWords];
     for (int id = 0; id < kReplaySpareId; ++id) {
       if (row[id] != 0 && row[id] != 1) {
         std::snprintf(why, whySize, "frame %d, button %d holds %ld, not 0 or 1", f, id,
@@ -155,10 +155,15 @@ uint64_t replayPosition() {
 }
 
 int readReplayFile(const char* path, char* why, int whySize) {
-  if (readExactFile(path, ReplayBuffer, sizeof ReplayBuffer, why, whySize) == 0) {
-    wordsFromFileOrder(ReplayBuffer, kReplayWords);
-    if (checkReplayWords(why, whySize) == 0) return 0;
+  return readReplayFileInto(path, ReplayBuffer, why, whySize);
+}
+
+int readReplayFileInto(const char* path, int32_t* replay, char* why, int whySize) {
+  const int bytes = kReplayWords * static_cast<int>(sizeof *replay);
+  if (readExactFile(path, replay, bytes, why, whySize) == 0) {
+    wordsFromFileOrder(replay, kReplayWords);
+    if (checkReplayWords(replay, why, whySize) == 0) return 0;
   }
-  std::memset(ReplayBuffer, 0, sizeof ReplayBuffer);
+  std::memset(replay, 0, bytes);
   return -1;
 }

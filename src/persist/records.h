@@ -48,3 +48,6 @@ uint64_t replayPosition();
 // exactly kReplayBytes whose words follow the layout above. Returns 0, or -1 with a one-line
 // reason in `why` and the buffer cleared.
 int readReplayFile(const char* path, char* why, int whySize);
+// The same into `replay` (kReplayWords words) instead, the buffer left as it is: for a game
+// that plays meanwhile.
+int readReplayFileInto(const char* path, int32_t* replay, char* why, int whySize);

@@ -43,11 +43,11 @@ void makeCrcTable() {
 }
 
 // The CRC of the replay file the buffer is stored as: its words little-endian, in order.
-uint32_t replayFileCrc() {
+uint32_t replayFileCrc(const int32_t* replay) {
   if (!crcTableMade) makeCrcTable();
   uint32_t c = 0xFFFFFFFFu;
   for (int w = 0; w < kReplayWords; ++w) {
-    const uint32_t word = static_cast<uint32_t>(ReplayBuffer[w]);
+    const uint32_t word = static_cast<uint32_t>(replay[w]);
     for (int b = 0; b < 4; ++b) c = crcTable[(c ^ (word >> (8 * b))) & 0xFF] ^ (c >> 8);
   }
   return c ^ 0xFFFFFFFFu;
@@ -55,8 +55,8 @@ uint32_t replayFileCrc() {
 
 // ---- The frames' buttons --------------------------------------------------------------------
 
-unsigned frameButtons(int frame) {
-  const int32_t* words = ReplayBuffer + frame * kReplayFrameWords;
+unsigned frameButtons(const int32_t* replay, int frame) {
+  const int32_t* words = replay + frame * kReplayFrameWords;
   unsigned bits = 0;
   for (int b = 0; b < kLinkButtons; ++b) {
     if (words[kLinkIds[b]] != 0) bits |= 1u << b;
@@ -75,12 +75,12 @@ int putNumber(unsigned value, unsigned char* to, int at, int size) {
 }
 
 // The changes of the held buttons, frame by frame; returns their length.
-int writeChanges() {
+int writeChanges(const int32_t* replay) {
   int at = 0;
   unsigned held = 0;
   int last = 0;
   for (int f = 0; f < kReplayFrames; ++f) {
-    const unsigned now = frameButtons(f);
+    const unsigned now = frameButtons(replay, f);
     if (now == held) continue;
     at = putNumber(static_cast<unsigned>(f - last), changes, at, kMaxChangeBytes);
     if (at >= 0) at = putNumber(now ^ held, changes, at, kMaxChangeBytes);
@@ -489,14 +489,18 @@ int damaged(char* why, int whySize, const char* what) {
 }  // namespace
 
 int encodeReplayCode(int world, int room, char* code, int codeSize) {
+  return encodeReplayCodeOf(ReplayBuffer, world, room, code, codeSize);
+}
+
+int encodeReplayCodeOf(const int32_t* replay, int world, int room, char* code, int codeSize) {
   if (world < 0 || world > 255 || room < 0 || room > 255) return -1;
-  const int changed = writeChanges();
+  const int changed = writeChanges(replay);
   if (changed < 0) return -1;
   const uint64_t position =
-      static_cast<uint64_t>(static_cast<uint32_t>(ReplayBuffer[kReplaySpareId])) |
-      static_cast<uint64_t>(static_cast<uint32_t>(ReplayBuffer[kReplayFrameWords + kReplaySpareId]))
+      static_cast<uint64_t>(static_cast<uint32_t>(replay[kReplaySpareId])) |
+      static_cast<uint64_t>(static_cast<uint32_t>(replay[kReplayFrameWords + kReplaySpareId]))
           << 32;
-  const uint32_t crc = replayFileCrc();
+  const uint32_t crc = replayFileCrc(replay);
   packed[0] = kVersion;
   packed[1] = static_cast<unsigned char>(world);
   packed[2] = static_cast<unsigned char>(room);
@@ -601,7 +605,7 @@ int decodeReplayLink(const char* text, int* world, int* room, char* why, int why
       static_cast<int32_t>(static_cast<uint32_t>(position >> 32));
   uint32_t crc = 0;
   for (int b = 0; b < 4; ++b) crc |= static_cast<uint32_t>(packed[11 + b]) << (8 * b);
-  if (crc != replayFileCrc())
+  if (crc != replayFileCrc(ReplayBuffer))
     return damaged(why, whySize, "its check value does not match its game");
   *world = packed[1];
   *room = packed[2];

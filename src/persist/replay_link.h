@@ -14,12 +14,16 @@
 // A link is any address followed by "#r=" and the code; the bare code stands for it too.
 #pragma once
 
+#include <stdint.h>
+
 // The longest code read; a longer one is refused unread.
 const int kReplayCodeMaxChars = 8192;
 
 // The code of the replay in ReplayBuffer, played in world `world`, room `room`, into `code`
 // with its ending NUL. Returns its length, or -1 when it does not fit in `codeSize` bytes.
 int encodeReplayCode(int world, int room, char* code, int codeSize);
+// The same of a replay's words held elsewhere (kReplayWords of them, in the buffer's order).
+int encodeReplayCodeOf(const int32_t* replay, int world, int room, char* code, int codeSize);
 
 // Reads a link or a bare code into ReplayBuffer, and its world and room. Returns 0, or -1 with
 // what is wrong in `why` ("it is cut short", ...) and the buffer cleared.

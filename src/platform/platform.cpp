@@ -36,7 +36,7 @@ Platform platform = {
                                    // dataFile
     NULL, NULL, NULL,              // keyPicture, effectVolume, fileStored
     NULL, NULL,                    // storeFile, finishStores
-    NULL, NULL,                    // tellPlayer, storeNow
+    NULL, NULL, NULL,              // tellPlayer, storeNow, shareCode
     NULL, NULL, NULL,              // decideKey, volumeChanged, soundMuted
     0, NULL, 0};                   // alwaysFullScreen, windowIcon, syncEverything
 // clang-format on

@@ -63,6 +63,10 @@ struct Platform {
   // would store now (a result on show, the settings) and returns once every store is finished.
   // Called on the game's own thread, between frames. NULL: the settings are not loaded yet.
   void (*storeNow)();
+  // Set by the game: the code of the link to the stored record's game (the text after "#r="),
+  // or NULL when no record's game is stored. It reads the file aside, so a game may play on
+  // meanwhile. NULL: the settings are not loaded yet.
+  const char* (*shareCode)();
 
   // Comforts of a machine with a keyboard. 1 while one of the machine's own decide keys is
   // down or was tapped since the last pump (a desktop's Enter and Space): wherever the fixed

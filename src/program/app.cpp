@@ -58,7 +58,23 @@ void storeBeforeTheEnd() {
   finishStores();
 }
 
+// Kept for the program's life, for a machine that asks while the game plays.
+int32_t sharedReplay[kReplayWords];
+char sharedCode[kReplayCodeMaxChars + 1];
+
 }  // namespace
+
+const char* storedRecordCode() {
+  char path[kPathBufferBytes];
+  replayFilePath(kStageWorld, kStageRoom, path, sizeof path);
+  char why[256];
+  if (readReplayFileInto(path, sharedReplay, why, sizeof why) != 0) return NULL;
+  if (encodeReplayCodeOf(sharedReplay, kStageWorld, kStageRoom, sharedCode, sizeof sharedCode) <
+      0) {
+    return NULL;
+  }
+  return sharedCode;
+}
 
 void initServices() {
   frameMark = 0;
@@ -293,6 +309,7 @@ int runProgram(int argc, char** argv) {
   loadAssets();
   // Only settings loaded (or made) may be stored.
   platform.storeNow = storeBeforeTheEnd;
+  platform.shareCode = storedRecordCode;
   runScenes();
   shutDown();
   return 0;

@@ -29,6 +29,10 @@ extern const char* const kDefaultPageAddress;
 // stage's kept replay, on stdout. Returns 0, or 2 after saying on stderr what cannot be read.
 int printShareLinks(const char* program, const char* file, const char* page);
 
+// The code of the link to the stored record's game, or NULL when none can be read. The file is
+// read beside the replay buffer, which a game may be recording into meanwhile.
+const char* storedRecordCode();
+
 // Takes the save folder (the working directory) for this run and clears what crashed runs left
 // in it. Returns 0, or -1 after saying so when another copy of the game holds it.
 int claimSaveFolder();

@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "persist/records.h"
+#include "program/app.h"
+#include "support/game_dir.h"
 
 namespace {
 
@@ -169,4 +171,24 @@ TEST(ReplayLink, OnlyLinksAndCodesAreTakenForOne) {
   EXPECT_FALSE(looksLikeReplayLink("replay/0/replay_data_j0.dat"));
   EXPECT_FALSE(looksLikeReplayLink("short.dat"));
   EXPECT_FALSE(looksLikeReplayLink("AQAAAAAAAAAAAAB6AC"));
+}
+
+// A page's Share may come while a game plays: the stored game's code is read beside the buffer
+// that game records into, and is the code the file itself has.
+TEST(ReplayLink, TheStoredGameIsSharedWhileAnotherIsRecorded) {
+  GameDir dir;
+  EXPECT_EQ(storedRecordCode(), nullptr) << "no record's game is stored yet";
+  playGame(kGames[2], 0x0123456789ABCDEF);
+  const std::string stored = codeOfBuffer();
+  dir.writeWords("replay/0/replay_data_j0.dat",
+                 std::vector<std::int32_t>(ReplayBuffer, ReplayBuffer + kReplayWords));
+  playGame(kGames[1], 99);
+  const std::vector<std::int32_t> recording(ReplayBuffer, ReplayBuffer + kReplayWords);
+  const char* shared = storedRecordCode();
+  ASSERT_NE(shared, nullptr);
+  EXPECT_EQ(std::string(shared), stored);
+  EXPECT_TRUE(std::equal(recording.begin(), recording.end(), ReplayBuffer))
+      << "the game being recorded was disturbed";
+  dir.writeBytes("replay/0/replay_data_j0.dat", {1, 2, 3});
+  EXPECT_EQ(storedRecordCode(), nullptr) << "a damaged file was shared";
 }

@@ -284,6 +284,12 @@ extern "C" __attribute__((used)) int velmorine_store_now() {
   return 1;
 }
 
+// The page's Share: the code of the link to the stored record's game, or NULL when none is
+// stored (or the game has not started yet).
+extern "C" __attribute__((used)) const char* velmorine_share_code() {
+  return platform.shareCode != NULL ? platform.shareCode() : NULL;
+}
+
 // The save folders one by one (NULL after the last), for the page's library: before the program
 // starts it keeps the top ones in the browser's storage and makes the others.
 extern "C" __attribute__((used)) const char* velmorine_save_folder(int index) {
