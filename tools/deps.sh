@@ -7,9 +7,10 @@
 set -euo pipefail
 
 # Building and playing: compiler and build tools, SDL 1.2 and SDL_mixer 1.2, the Vorbis encoder
-# for the generated music, zlib for the demo's screenshots and the icons.
+# for the generated music, zlib for the demo's screenshots and the icons, libwebp for the
+# desktop's clips of a replay (--clip).
 play_packages=(g++ cmake ninja-build pkg-config libsdl1.2-compat-dev libsdl-mixer1.2-dev
-  libvorbis-dev zlib1g-dev)
+  libvorbis-dev zlib1g-dev libwebp-dev)
 # The browser build (tools/web/serve.sh): Debian's emscripten, with its own SDL 1.2.
 web_packages=(emscripten)
 # Only the tests: the browser test plays the browser build in three engines: a headless Chromium

@@ -6,7 +6,8 @@ mergeInto(LibraryManager.library, {
   $VelmorineSaves__deps: ['$FS', '$IDBFS'],
   $VelmorineSaves__postset: 'addOnPreRun(VelmorineSaves.mount);' +
       'Module["saves"] = {settled: VelmorineSaves.settled, read: VelmorineSaves.read,' +
-      ' copying: VelmorineSaves.copying, copyNow: VelmorineSaves.copyNow, storeNow: VelmorineSaves.storeNow};',
+      ' copying: VelmorineSaves.copying, copyNow: VelmorineSaves.copyNow, storeNow: VelmorineSaves.storeNow,' +
+      ' shareCode: VelmorineSaves.shareCode};',
   $VelmorineSaves: {
     // The top folders the game writes into, each kept in IndexedDB (mount); its pictures and
     // sounds come packed with the page.
@@ -85,21 +86,16 @@ mergeInto(LibraryManager.library, {
     },
 
     // What a quit would store, stored now (the page is being hidden or left), and its copy to
-    // IndexedDB begun; 1 once stored. The game is asleep inside its frame, and the store runs
-    // beside it without sleeping itself: a second sleep would take the place of the game's, which
-    // would then wake to garbage. A store's fsync sleeps until IndexedDB has the folder, so here
-    // it returns at once, and copyNow and a copy after it do that work. The C stack the sleeping
-    // game will come back to is left alone: the store runs far below it.
+    // IndexedDB begun; 1 once stored. A store's fsync sleeps until IndexedDB has the folder, and a
+    // call beside the game must not sleep (see aside): here it returns at once, and copyNow and a
+    // copy after it do that work.
     storeNow: function() {
       var syncfs = IDBFS.syncfs;
-      var top = stackSave();
       IDBFS.syncfs = null;
-      stackRestore(top - VelmorineSaves.asideBytes);
       var stored;
       try {
-        stored = Module['_velmorine_store_now']();
+        stored = VelmorineSaves.aside(Module['_velmorine_store_now']);
       } finally {
-        stackRestore(top);
         IDBFS.syncfs = syncfs;
       }
       if (stored) {
@@ -107,6 +103,27 @@ mergeInto(LibraryManager.library, {
         VelmorineSaves.store();
       }
       return stored;
+    },
+
+    // The code of the link to the player's record's game (velmorine --share's), or null when
+    // none is kept. The file is read beside whatever the game is doing.
+    shareCode: function() {
+      var code = VelmorineSaves.aside(Module['_velmorine_share_code']);
+      return code ? UTF8ToString(code) : null;
+    },
+
+    // Runs a call into the program between the page's turns, while the game is asleep inside its
+    // frame. The call must not sleep itself: a second sleep would take the place of the game's,
+    // which would then wake to garbage. The C stack the sleeping game will come back to is left
+    // alone: the call runs far below it.
+    aside: function(call) {
+      var top = stackSave();
+      stackRestore(top - VelmorineSaves.asideBytes);
+      try {
+        return call();
+      } finally {
+        stackRestore(top);
+      }
     },
     // Deeper than the game's frames ever go, and well inside emscripten's 5 MB stack.
     asideBytes: 2 * 1024 * 1024,
@@ -137,7 +154,8 @@ mergeInto(LibraryManager.library, {
       'Module["resumeSound"] = VelmorineSound.resume;' +
       'Module["soundState"] = VelmorineSound.state;' +
       'Module["muteSound"] = VelmorineSound.mute;' +
-      'Module["holdSound"] = VelmorineSound.hold;',
+      'Module["holdSound"] = VelmorineSound.hold;' +
+      'Module["soundStream"] = VelmorineSound.stream;',
   $VelmorineSound: {
     muted: false,
     held: false,
@@ -155,8 +173,12 @@ mergeInto(LibraryManager.library, {
         master.connect(context.destination);
         master.gain.value = VelmorineSound.muted ? 0 : 1;
         VelmorineSound.master = master;
-        // What the SDL connects to the speakers reaches this gain instead.
-        Object.defineProperty(context, 'destination', {value: master});
+        // What the SDL connects to the speakers reaches this mix instead; a clip records the
+        // mix, and so keeps the game's sound while the page is muted.
+        var mix = context.createGain();
+        mix.connect(master);
+        VelmorineSound.mix = mix;
+        Object.defineProperty(context, 'destination', {value: mix});
         // The SDL's own unlock resumes the sound on the first key or tap, paused or not.
         context.addEventListener('statechange', function() {
           if (VelmorineSound.held && context.state === 'running') context.suspend();
@@ -168,6 +190,15 @@ mergeInto(LibraryManager.library, {
       var context = SDL.audioContext;
       if (context && context.state === 'suspended' && !VelmorineSound.held) context.resume();
     },
+    // The game's sound as a stream to record, or null before the sound opens.
+    stream: function() {
+      var mix = VelmorineSound.mix;
+      if (!mix) return null;
+      var recorded = mix.context.createMediaStreamDestination();
+      mix.connect(recorded);
+      return recorded.stream;
+    },
+    mix: null,
     mute: function(muted) {
       VelmorineSound.muted = !!muted;
       if (VelmorineSound.master) VelmorineSound.master.gain.value = muted ? 0 : 1;

@@ -20,8 +20,11 @@
   const touchKey = 'velmorine.touchControls';
   const version = document.documentElement.dataset.version || '';
   // A shared game (index.html#r=CODE, the code velmorine --share prints): the page plays it to
-  // its result and stores nothing of the player's. The fragment never reaches a server.
-  const watchCode = location.hash.startsWith('#r=') ? location.hash.slice(3) : '';
+  // its result and stores nothing of the player's. The fragment never reaches a server. With
+  // "&clip" after the code, the page also records it as a video to save.
+  const fragment = new URLSearchParams(location.hash.slice(1));
+  const watchCode = fragment.get('r') || '';
+  const clipWanted = !!watchCode && fragment.has('clip');
   // The watched game's result on show: its stage (2 frames), 1800 game frames and 100 of the
   // result's 125.
   const watchEndFrame = 2 + 1800 + 100;
@@ -82,7 +85,8 @@
     const ratio = window.devicePixelRatio || 1;
     const width = window.innerWidth;
     const height = window.innerHeight;
-    const bar = document.querySelector('.bar').offsetHeight + document.getElementById('record').offsetHeight + 16;
+    const bar = document.querySelector('.bar').offsetHeight + document.getElementById('records').offsetHeight +
+      document.getElementById('shared').offsetHeight + 16;
     const landscape = width > height;
     document.body.classList.toggle('landscape', velmorine.touch && landscape);
     let scale;
@@ -407,6 +411,147 @@
     }
     const record = new DataView(settings.buffer, settings.byteOffset).getInt32(RECORD_WORD * 4, true);
     recordLine.textContent = record >= NO_RECORD_YET ? 'No record yet' : 'Record: ' + record;
+    // The game that set it can be shared once its replay is kept.
+    const kept = record < NO_RECORD_YET && !!Module.saves.read(REPLAY_PATH);
+    if (kept === shareButton.hidden) {
+      shareButton.hidden = clipButton.hidden = !kept;
+      fit();
+    }
+  }
+
+  // ---- Sharing and clips --------------------------------------------------------------------
+
+  // Share gives the link to the game watched, or to the game that set the player's record: the
+  // system's share sheet where there is one, else the clipboard; the link stays on show to copy.
+  const REPLAY_PATH = '/replay/0/replay_data_j0.dat';
+  const shareButton = document.getElementById('share-button');
+  const clipButton = document.getElementById('clip-button');
+  const shared = document.getElementById('shared');
+  const shareLink = document.getElementById('share-link');
+  const shareSaid = document.getElementById('share-said');
+  function sharedCode() {
+    return watchCode || (window.Module && Module.saves && Module.saves.shareCode()) || '';
+  }
+  function gameLink(code) {
+    return location.origin + location.pathname + '#r=' + code;
+  }
+  function copyLink(link) {
+    shareLink.focus();
+    shareLink.select();
+    if (!navigator.clipboard || !navigator.clipboard.writeText) return 'Copy the link above.';
+    return navigator.clipboard.writeText(link).then(
+      () => 'Link copied.',
+      () => 'Copy the link above.'
+    );
+  }
+  shareButton.addEventListener('click', function () {
+    const code = sharedCode();
+    if (!code) return;
+    const link = gameLink(code);
+    velmorine.sharedLink = link;
+    shareLink.value = link;
+    shared.hidden = false;
+    shareSaid.textContent = '';
+    fit();
+    const sheet = navigator.share && (!navigator.canShare || navigator.canShare({ url: link }));
+    const said = sheet
+      ? navigator.share({ title: 'Velmorine', text: 'Watch my game of Velmorine', url: link }).then(
+          () => 'Shared.',
+          (error) => (error && error.name === 'AbortError' ? '' : copyLink(link))
+        )
+      : copyLink(link);
+    Promise.resolve(said).then((text) => (shareSaid.textContent = text));
+  });
+  // A clip is recorded while the game plays back: a page watching it plays it again with
+  // "&clip"; the player's own page opens it in a tab of its own, the game in this one left as it is.
+  clipButton.addEventListener('click', function () {
+    const code = sharedCode();
+    if (!code) return;
+    if (watchCode) location.hash = 'r=' + code + '&clip';
+    else window.open(gameLink(code) + '&clip', '_blank');
+  });
+  if (watchCode) {
+    shareButton.hidden = false;
+    clipButton.hidden = clipWanted;
+  }
+
+  // The clip: the game's screen at 3x, pixels kept square, and its sound, from the first frame
+  // to the result, in whatever the browser records. Frames go in one by one as the game shows
+  // them, so the clip keeps the game's pace (and a pause holds it).
+  const CLIP_SCALE = 3;
+  const clipTypes = ['video/webm;codecs=vp9,opus', 'video/webm;codecs=vp8,opus', 'video/webm',
+    'video/mp4;codecs=avc1.42E01E,mp4a.40.2', 'video/mp4'];
+  const clipSaid = document.getElementById('clip-said');
+  let clip = null;
+  function startClip() {
+    const type = window.MediaRecorder && clipTypes.find((t) => MediaRecorder.isTypeSupported(t));
+    const big = document.createElement('canvas');
+    if (!type || !big.captureStream) {
+      clipSaid.textContent = 'This browser cannot record a clip.';
+      return null;
+    }
+    big.width = 320 * CLIP_SCALE;
+    big.height = 240 * CLIP_SCALE;
+    const context = big.getContext('2d');
+    context.imageSmoothingEnabled = false;
+    const stream = big.captureStream(0);
+    const sound = Module.soundStream();
+    if (sound) sound.getAudioTracks().forEach((track) => stream.addTrack(track));
+    const recorder = new MediaRecorder(stream, { mimeType: type, videoBitsPerSecond: 4000000 });
+    const made = { recorder, context, track: stream.getVideoTracks()[0], chunks: [], frames: 0, first: 0 };
+    recorder.ondataavailable = (event) => event.data.size && made.chunks.push(event.data);
+    recorder.onstop = () => saveClip(made, new Blob(made.chunks, { type: recorder.mimeType || type }));
+    recorder.start(1000);
+    velmorine.clip = { type: recorder.mimeType || type, state: 'recording' };
+    clipSaid.textContent = 'Recording the clip…';
+    return made;
+  }
+  function clipFrame(frame) {
+    if (!clip) {
+      clip = startClip() || false;
+      if (clip) {
+        clip.first = frame;
+        clip.startMs = performance.now();
+      }
+    }
+    if (!clip || clip.recorder.state !== 'recording') return;
+    clip.context.drawImage(canvas, 0, 0, 320 * CLIP_SCALE, 240 * CLIP_SCALE);
+    if (clip.track.requestFrame) clip.track.requestFrame();
+    clip.frames += 1;
+    clip.endMs = performance.now();
+    if (frame === watchEndFrame) clip.recorder.stop();
+  }
+  function saveClip(made, blob) {
+    const extension = /mp4/.test(blob.type) ? 'mp4' : 'webm';
+    const name = 'velmorine-clip.' + extension;
+    const address = URL.createObjectURL(blob);
+    const link = document.createElement('a');
+    link.href = address;
+    link.download = name;
+    link.textContent = 'Save the clip again';
+    document.body.appendChild(link);
+    link.click();
+    link.remove();
+    clipSaid.textContent = 'The clip is saved as ' + name + ' (' + (blob.size / 1e6).toFixed(1) + ' MB).';
+    Object.assign(velmorine.clip, {
+      state: 'saved', bytes: blob.size, frames: made.frames, firstFrame: made.first, lastFrame: watchEndFrame,
+      // From the first frame's start to the last one's end, as the page played them.
+      playedSeconds: (made.endMs - made.startMs) / 1000 + 0.016,
+    });
+    // The file's own length: a recorder's WebM names none, so the player seeks past its end.
+    const video = document.createElement('video');
+    video.muted = true;
+    video.preload = 'metadata';
+    video.onloadedmetadata = function () {
+      if (isFinite(video.duration)) return void (velmorine.clip.seconds = video.duration);
+      video.ontimeupdate = function () {
+        video.ontimeupdate = null;
+        velmorine.clip.seconds = video.duration;
+      };
+      video.currentTime = 1e6;
+    };
+    video.onerror = () => (velmorine.clip.seconds = -1);
+    video.src = address;
   }
 
   // ---- Demo and captures --------------------------------------------------------------------
@@ -665,7 +810,8 @@
         start();
       } else {
         const how = velmorine.touch || touchScreen ? 'Tap or press a key' : 'Click or press a key';
-        status.textContent = how + (watchCode ? ' to watch the shared game' : ' to start');
+        const what = clipWanted ? ' to record a clip of the shared game' : watchCode ? ' to watch the shared game' : ' to start';
+        status.textContent = how + what;
         startCover.disabled = false;
         startCover.focus();
         watchPads();
@@ -680,6 +826,7 @@
         velmorine.frame = frame;
         if (captureFrames.has(frame)) capture(frame);
         if (frame === holdFrame) holding = true;
+        if (clipWanted) clipFrame(frame);
         if (watchCode && frame === watchEndFrame) watched();
       },
       frameEnded(frame, busyMs, buttons) {
@@ -699,7 +846,7 @@
       },
       volumeChanged,
       fileStored(path) {
-        if (path === 'save/config') showRecord();
+        if (path === 'save/config' || '/' + path === REPLAY_PATH) showRecord();
       },
       gameEnded() {
         velmorine.phase = 'ended';

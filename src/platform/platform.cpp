@@ -37,6 +37,7 @@ Platform platform = {
     NULL, NULL, NULL,              // keyPicture, effectVolume, fileStored
     NULL, NULL,                    // storeFile, finishStores
     NULL, NULL, NULL,              // tellPlayer, storeNow, shareCode
+    NULL,                          // replayEnded
     NULL, NULL, NULL,              // decideKey, volumeChanged, soundMuted
     0, NULL, 0};                   // alwaysFullScreen, windowIcon, syncEverything
 // clang-format on

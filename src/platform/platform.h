@@ -68,6 +68,10 @@ struct Platform {
   // meanwhile. NULL: the settings are not loaded yet.
   const char* (*shareCode)();
 
+  // After a replay's stage has ended, before the game goes on to the title: non-zero ends the
+  // run there, as the quit chord would (a machine that wanted only the replay). NULL: it goes on.
+  int (*replayEnded)();
+
   // Comforts of a machine with a keyboard. 1 while one of the machine's own decide keys is
   // down or was tapped since the last pump (a desktop's Enter and Space): wherever the fixed
   // decide button decides (menus, the result), these decide too; the game's play never sees

@@ -127,9 +127,15 @@ void runScenes() {
       case kSceneTitle:
         titleScene();
         break;
-      case kSceneStage:
+      case kSceneStage: {
+        const int watched = replayPlayback;
         stageScene();
+        if (watched != 0 && platform.replayEnded != NULL && platform.replayEnded() != 0) {
+          runningScene = kSceneQuit;
+          return;
+        }
         break;
+      }
       case kSceneLogo:
         logoScene();
         break;

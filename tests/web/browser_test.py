@@ -9,7 +9,10 @@
    byte for byte as the runner wrote them after the same demo.
    The demo's record-setting game, as the link the runner's --share makes (index.html#r=CODE),
    plays in the page frame for frame as the runner plays that link, and is held on its result;
-   the player's saves are the same after it; half a link says it is damaged.
+   the player's saves are the same after it; half a link says it is damaged. After the demo's
+   record, the page's Share gives that game's link with the code the runner's --share makes. In
+   Chromium, the shared game's clip (index.html#r=CODE&clip) is recorded as a video as long as
+   the game's frames played.
 3. A click starts the game and unlocks the sound; real key presses and a gamepad in the browser's
    standard layout reach the game's buttons.
 4. A second tab waits while the first plays, also while the first plays again ("Play again"
@@ -242,6 +245,43 @@ def check_demo(browser, base, picks, dumps, trace):
 WATCH_FRAMES = (900, 1902)
 
 
+def check_share(browser, code):
+    """The demo set a record: Share gives its game's link, the very code the runner makes of the
+    replay file it stored."""
+    check(browser.shown("share-button") and browser.shown("clip-button"),
+          "after a record the page offers no Share and no Save clip")
+    # A share sheet waits for a person: the page's other way, the link copied and shown, is taken.
+    browser.js("Object.defineProperty(navigator, 'share', {value: undefined, configurable: true})")
+    browser.click("share-button")
+    browser.wait_for("return !!velmorine.sharedLink", 10, "the shared link")
+    link = browser.js("return velmorine.sharedLink")
+    shown = browser.js("return document.getElementById('share-link').value")
+    check(link == shown and link.split("#r=")[-1] == code,
+          "Share gives %r (showing %r); the runner's code is %r" % (link, shown, code))
+    print("  Share: a link of %d characters, the runner's code" % len(link), flush=True)
+
+
+def check_clip(browser, base, code):
+    """A shared game recorded as a clip: a video as long as the game's frames in it took to play
+    in the page (on a busy machine the page may fall behind the game's 16 ms a frame, and the
+    clip keeps what was shown: the game's own pace is the browser timing's business)."""
+    browser.open(base + "/index.html#r=%s&clip" % code)
+    wait_phase(browser, ["ready"], 120)
+    browser.click("start")
+    phase = wait_phase(browser, ["watched", "failed"], 300)
+    check(phase == "watched", "the clip's game did not play to its result: " + phase)
+    browser.wait_for("return velmorine.clip && velmorine.clip.seconds !== undefined", 60, "the clip's length")
+    clip = browser.js("return velmorine.clip")
+    game = (clip["lastFrame"] - clip["firstFrame"] + 1) * 0.016
+    played = clip["playedSeconds"]
+    check(clip["frames"] == clip["lastFrame"] - clip["firstFrame"] + 1,
+          "the clip took %d frames of frames %d-%d" % (clip["frames"], clip["firstFrame"], clip["lastFrame"]))
+    check(abs(clip["seconds"] - played) <= 0.05 * played,
+          "the clip lasts %.2f s, its frames played for %.2f s" % (clip["seconds"], played))
+    print("  clip: %s, %.1f MB, %d frames, %.2f s; they played for %.2f s (%.2f s at the game's pace)" % (
+        clip["type"], clip["bytes"] / 1e6, clip["frames"], clip["seconds"], played, game), flush=True)
+
+
 def player_saves(browser):
     saves = {}
     for name in SAVED_FILES:
@@ -439,10 +479,15 @@ def main():
         base = "http://127.0.0.1:%d" % server.server_address[1]
         print("Demo in %s:" % args.engine, flush=True)
         state = check_demo(browser, base, picks, dumps, trace)
+        print("Share:", flush=True)
+        check_share(browser, code)
         print("Saves after a reload:", flush=True)
         check_saves_after_reload(browser, saves)
         print("A shared game:", flush=True)
         check_watch(browser, base, code, watch)
+        if args.engine == "chromium":
+            print("A clip of a shared game:", flush=True)
+            check_clip(browser, base, code)
         print("Keys and gamepad:", flush=True)
         check_controls(browser, base)
         print("  %d key and %d gamepad cases" % (len(KEY_CASES), len(PAD_BUTTON_CASES) + len(PAD_STICK_CASES)))

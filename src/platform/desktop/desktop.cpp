@@ -275,8 +275,14 @@ void desktopFramePresented() {
 int desktopCommandLine(int argc, char** argv) {
   const int status = readDesktopOptions(argc, argv, desktopOptions);
   if (status >= 0) return status;
+  const bool clip = desktopOptions.clipArg != NULL && !desktopOptions.printsAndEnds;
+  if (clip) {
+    const int unwritable = nameClipFile(desktopOptions.clipArg);
+    if (unwritable != 0) return unwritable;
+    useClipPlatform();
+  }
   // Unseen, the game would play its music for nobody while holding its save folder.
-  if (!desktopOptions.printsAndEnds && !displayReachable()) {
+  if (!desktopOptions.printsAndEnds && !clip && !displayReachable()) {
     cannotStart("no display to show the game on (neither DISPLAY nor WAYLAND_DISPLAY is set)");
     return 1;
   }

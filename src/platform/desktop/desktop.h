@@ -22,6 +22,7 @@ struct DesktopOptions {
   char** shareArg;                     // argv's entry naming the replay to share, or NULL
   char shareFile[kDesktopPathBytes];   // that replay's absolute path, once the folder changes
   int printsAndEnds;                   // 1: print (the records, a link) and end, no window
+  const char* clipArg;                 // the clip to write of the replay, or NULL
 };
 
 extern DesktopOptions desktopOptions;
@@ -74,6 +75,14 @@ bool displayReachable();
 // Last, once the game's folders are settled (and the save folder entered): 0, or 1 after
 // saying why the game cannot start there.
 int foldersSettled(DesktopOptions& options);
+
+// --clip OUT (clip.cpp): the replay written as an animated picture instead of shown.
+// Takes the clip's file name, made absolute while the folder is still the one it was named
+// from. Returns 0, or the exit status after saying why no clip can be written there.
+int nameClipFile(const char* path);
+// The machine's table for writing the clip: no window, no sound, frames as fast as they come;
+// the run ends with the replay, and the clip is written as the program ends.
+void useClipPlatform();
 
 // The largest whole window scale, up to 3, whose window (with room for a title bar and a panel)
 // fits a desktop of w x h pixels; at least 1.

@@ -29,6 +29,9 @@ const char* const kHelp =
     "                   %s)\n"
     "  --replay FILE    watch a recorded game first (the record-setting game is kept in\n"
     "                   replay/0/replay_data_j0.dat of the save folder)\n"
+    "  --clip OUT       with --replay: write the replayed game to OUT as an animated\n"
+    "                   WebP picture at 640x480 that plays at the game's speed, instead\n"
+    "                   of showing it\n"
     "  --records        print the stage's record, and whether the game that set it is\n"
     "                   kept to watch, then exit\n"
     "  --share [FILE]   print the link that plays the kept record-setting game (or the\n"
@@ -98,6 +101,8 @@ int readDesktopOptions(int argc, char** argv, DesktopOptions& options) {
       // The game prints the link, as it prints the records; a file may follow.
       options.printsAndEnds = 1;
       if (i + 1 < argc && argv[i + 1][0] != '-') options.shareArg = &argv[++i];
+    } else if ((value = optionValue(argc, argv, i, "--clip", missing)) != NULL) {
+      options.clipArg = value;
     } else if ((value = optionValue(argc, argv, i, "--page", missing)) != NULL) {
       // The game reads it itself.
     } else if (strcmp(arg, "--fullscreen") == 0) {
@@ -122,6 +127,9 @@ int readDesktopOptions(int argc, char** argv, DesktopOptions& options) {
     } else {
       return badCommandLine("unknown option", arg);
     }
+  }
+  if (options.clipArg != NULL && options.replayArg == NULL && !options.printsAndEnds) {
+    return badCommandLine("--clip writes a replayed game: add --replay FILE to", options.clipArg);
   }
   return -1;
 }
