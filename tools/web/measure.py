@@ -7,7 +7,9 @@ the time from the start of loading to the game's first frame in a headless Chrom
 network DevTools throttles (1.6 and 10 Mbit/s, 40 ms round trips), the files served as that host
 would. With --shots DIR it also writes phone-portrait.png, phone-landscape.png and
 phone-paused.png there: the page on a 390x844 phone at 3 device pixels a CSS pixel, held on a frame
-of the demo's game, and the same in portrait paused.
+of the demo's game, and the same in portrait paused; and web-record.png (a 1280x800 desktop page
+after the demo's record, its link shared) and web-watched.png (that link's game held on its
+result).
 
 Usage: tools/web/measure.py --site build-web/site [--shots docs/screenshots] [--frame 518]
 """
@@ -124,6 +126,44 @@ def shots(site, work, into, frame):
         server.server_close()
 
 
+def sharing_shots(site, work, into):
+    server = serve(site)
+    folder = os.path.join(work, "profile-sharing")
+    os.makedirs(folder)
+    page = Chromium(folder)
+    try:
+        base = "http://127.0.0.1:%d" % server.server_address[1]
+        page.desktop()
+        page.open(base + "/index.html?demo")
+        wait_phase(page, ["ended"], 600)
+        page.js("return new Promise((done) => Module.saves.settled(done))")
+        # The record beside a game begun anew, its link shared (the clipboard's way).
+        page.open(base + "/index.html?hold=40")
+        wait_phase(page, ["ready"], 120)
+        page.click("start")
+        page.wait_for("return velmorine.held", 60, "the logo")
+        page.js("Object.defineProperty(navigator, 'share', {value: undefined, configurable: true})")
+        page.click("share-button")
+        link = page.wait_for("return velmorine.sharedLink", 10, "the link")
+        page.js("document.activeElement.blur(); getSelection().removeAllRanges()")
+        shot(page, into, "web-record.png")
+        page.open(base + "/index.html#r=" + link.split("#r=")[1])
+        wait_phase(page, ["ready"], 120)
+        page.click("start")
+        wait_phase(page, ["watched"], 300)
+        shot(page, into, "web-watched.png")
+    finally:
+        page.quit()
+        server.shutdown()
+        server.server_close()
+
+
+def shot(page, into, name):
+    png = page.cdp("Page.captureScreenshot", format="png")["data"]
+    open(os.path.join(into, name), "wb").write(base64.b64decode(png))
+    print("wrote " + os.path.join(into, name))
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     parser.add_argument("--site", required=True, help="the browser build (build-web/site)")
@@ -143,6 +183,7 @@ def main():
             print("%-10s ready to start %.1f s; first frame %.1f s after loading began" % (label, ready, first))
         if args.shots:
             shots(site, work, os.path.abspath(args.shots), args.frame)
+            sharing_shots(site, work, os.path.abspath(args.shots))
     finally:
         shutil.rmtree(work, ignore_errors=True)
     return 0
