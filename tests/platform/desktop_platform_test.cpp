@@ -754,7 +754,7 @@ TEST_F(DesktopTest, EachBadLineOfTheKeysFileIsNamedOnceAndChangesNothing) {
       {"B Y = k", "not BUTTON = KEY"},
       {"B =", "no key given; B keeps its keys"},
       {"B = k p", "'p' is the game's own key; B keeps its keys"},
-      {"B = escape", "no key called 'escape'; B keeps its keys"},
+      {"B = escape", "'escape' is the game's own key; B keeps its keys"},
       {"B = a b c d e f g h i", "more than 8 keys; B keeps its keys"},
       {"B = " + std::string(300, 'k'), "line too long"},
   };

@@ -10,6 +10,7 @@
 
 #include "platform/controls.h"
 #include "platform/files/store_worker.h"
+#include "platform/key_file.h"
 #include "platform/platform.h"
 
 namespace {
@@ -160,8 +161,8 @@ void handleKeyDown(const SDL_keysym& key) {
     return;
   }
   if (isDecideKey(key.sym)) decideLatched = true;
-  for (int i = 0; i < desktopKeyCount; ++i) {
-    if (desktopKeys[i].key == key.sym) latched[desktopKeys[i].button] = 1;
+  for (int i = 0; i < boundKeyCount; ++i) {
+    if (boundKeys[i].key == key.sym) latched[boundKeys[i].button] = 1;
   }
 }
 
@@ -251,8 +252,8 @@ int desktopButton(int b) {
   if (quitRequested && (b == 8 || b == 10 || b == 11)) return 1;
   if (latched[b]) return 1;
   const Uint8* keys = SDL_GetKeyState(NULL);
-  for (int i = 0; i < desktopKeyCount; ++i) {
-    if (desktopKeys[i].button == b && keyHeld(keys, static_cast<SDLKey>(desktopKeys[i].key))) {
+  for (int i = 0; i < boundKeyCount; ++i) {
+    if (boundKeys[i].button == b && keyHeld(keys, static_cast<SDLKey>(boundKeys[i].key))) {
       return 1;
     }
   }

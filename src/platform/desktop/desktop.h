@@ -102,13 +102,8 @@ void hidePausePanel(SDL_Surface* screen);
 // Shows the game's screen as it stands: SDL_Flip, or with classic SDL its scaled copy.
 void showDesktopScreen(SDL_Surface* screen);
 
-// Which key (an SDLKey) stands for which of the handheld's raw buttons; a key may stand for one.
-const int kMaxKeysPerButton = 8;
-const int kMaxKeyBindings = 19 * kMaxKeysPerButton;
-extern KeyBinding desktopKeys[kMaxKeyBindings];
-extern int desktopKeyCount;
-
-// The keys the game starts with: arrows, keypad, Enter, Backspace, L, R, A, B, X, Y, +, -, C.
+// The keys the game starts with (into the table of platform/key_file.h): arrows, keypad, Enter,
+// Backspace, L, R, A, B, X, Y, +, -, C.
 void useDefaultKeys();
 // Reads the player's keys from a file of "BUTTON = KEY [KEY...]" lines (# starts a comment):
 // each good line gives the button those keys instead of its own, and takes them from any other

@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include "platform/desktop/desktop.h"
+#include "platform/sdl12_compat.h"
 
 // Where an installed game keeps its data: relative to the program's folder (so an installed
 // tree can move as a whole), and the path the build was configured with.
@@ -219,37 +220,11 @@ void prepareSdlScaling(int scale) {
 // A terminal keeps what every run said.
 void saveFolderClaimed() {}
 
-// sdl12-compat shows the 320x240 screen through an SDL 2 renderer that stretches it over the
-// whole display (4.5 times on 1080 lines: uneven pixels). It hands out its SDL 2 window, so the
-// renderer can be told to keep to whole factors, centred between black borders; the window may
-// then take any size the player drags it to. Classic SDL 1.2 has no such window and shows full
-// screen in a video mode of its own; nothing to do there.
+// The window may take any size the player drags it to, the picture kept to whole factors.
+// Classic SDL 1.2 has no such window and shows full screen in a video mode of its own; nothing
+// to do there.
 void desktopScreenShown() {
-  typedef void* (*GetWindow)();
-  typedef void* (*GetRenderer)(void*);
-  typedef int (*SetIntegerScale)(void*, int);
-  typedef void (*SetResizable)(void*, int);
-  typedef void (*SetMinimumSize)(void*, int, int);
-  GetWindow getWindow = NULL;
-  GetRenderer getRenderer = NULL;
-  SetIntegerScale setIntegerScale = NULL;
-  SetResizable setResizable = NULL;
-  SetMinimumSize setMinimumSize = NULL;
-  if (!findSymbol(RTLD_DEFAULT, "SDL12COMPAT_GetWindow", getWindow)) return;
-  void* sdl2 = dlopen("libSDL2-2.0.so.0", RTLD_LAZY | RTLD_NOLOAD);
-  if (sdl2 == NULL) return;
-  void* window = getWindow();
-  if (window != NULL && findSymbol(sdl2, "SDL_GetRenderer", getRenderer) &&
-      findSymbol(sdl2, "SDL_RenderSetIntegerScale", setIntegerScale)) {
-    void* renderer = getRenderer(window);
-    if (renderer != NULL) setIntegerScale(renderer, 1);
-  }
-  if (window != NULL && findSymbol(sdl2, "SDL_SetWindowResizable", setResizable) &&
-      findSymbol(sdl2, "SDL_SetWindowMinimumSize", setMinimumSize)) {
-    setMinimumSize(window, 320, 240);
-    setResizable(window, 1);
-  }
-  dlclose(sdl2);
+  keepToWholeFactors(1);
 }
 
 // A game started from the desktop's menu has no terminal: the reason it ends goes to a message

@@ -1,0 +1,180 @@
+// An OpenDingux handheld (the gcw0 and lepus families): its built-in buttons arrive as keys and
+// its analogue stick as joystick 0; the game's pictures and sounds are read from the package's
+// read-only image, its saves and keys.conf kept under $HOME; the screen is the game's own
+// 320x240, full; the power slider's Home key pauses; the system's menu comes back by itself.
+#include "platform/opendingux/opendingux.h"
+
+#include <errno.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/controls.h"
+#include "platform/files/files.h"
+#include "platform/key_file.h"
+#include "platform/platform.h"
+
+const KeyBinding kOpenDinguxKeys[] = {{SDLK_LCTRL, 12}, {SDLK_LALT, 13},  {SDLK_LSHIFT, 14},
+                                      {SDLK_SPACE, 15}, {SDLK_TAB, 10},   {SDLK_BACKSPACE, 11},
+                                      {SDLK_RETURN, 8}, {SDLK_ESCAPE, 9}, {SDLK_UP, 0},
+                                      {SDLK_LEFT, 2},   {SDLK_DOWN, 4},   {SDLK_RIGHT, 6}};
+const int kOpenDinguxKeyCount = sizeof kOpenDinguxKeys / sizeof kOpenDinguxKeys[0];
+
+namespace {
+
+const int kPathBytes = 1024;
+const int kKeyCodes = SDLK_LAST;
+const int kPausePollMs = 20;
+
+// Where the package's image is mounted: the program's own folder.
+char dataDir[kPathBytes];
+char dataFileBuffer[2 * kPathBytes];
+
+// The keys down now, as the events said; a tap shorter than a frame is latched until the next
+// pump, so it still reaches the game.
+bool keyDown[kKeyCodes];
+int latched[kRawButtons];
+// A key that ended the pause is not the game's until it is let go.
+bool swallowed[kKeyCodes];
+bool paused = false;
+// The system wants the game to end (SIGTERM, which SDL turns into SDL_QUIT): it ends as the
+// quit chord ends it, settings stored.
+bool quitRequested = false;
+
+bool validKey(int key) {
+  return key > SDLK_UNKNOWN && key < kKeyCodes;
+}
+
+void handleKey(const SDL_Event& event) {
+  const int key = event.key.keysym.sym;
+  if (!validKey(key)) return;
+  if (event.type == SDL_KEYUP) {
+    keyDown[key] = false;
+    swallowed[key] = false;
+    return;
+  }
+  keyDown[key] = true;
+  if (openDinguxOwnKey(key)) {
+    paused = !paused;
+  } else if (paused) {
+    // Any button plays on, and is not a move in the game.
+    paused = false;
+    swallowed[key] = true;
+  } else {
+    const int button = buttonOfKey(key);
+    if (button >= 0) latched[button] = 1;
+  }
+}
+
+bool takeEvents() {
+  SDL_Event event;
+  bool any = false;
+  while (SDL_PollEvent(&event)) {
+    any = true;
+    if (event.type == SDL_QUIT) quitRequested = true;
+    if (event.type == SDL_KEYDOWN || event.type == SDL_KEYUP) handleKey(event);
+  }
+  return any;
+}
+
+void openDinguxPump() {
+  for (int b = 0; b < kRawButtons; ++b) latched[b] = 0;
+  takeEvents();
+  if (!paused || quitRequested) return;
+  // No frame passes while paused, and the sound holds still: the pace finds the frame long over
+  // and does not make it up, so the game's count of time never sees the pause.
+  SDL_PauseAudio(1);
+  while (paused && !quitRequested) {
+    SDL_Delay(kPausePollMs);
+    takeEvents();
+  }
+  SDL_PauseAudio(0);
+  for (int b = 0; b < kRawButtons; ++b) latched[b] = 0;
+}
+
+int openDinguxButton(int b) {
+  if (b < 0 || b >= kRawButtons) return 0;
+  if (quitRequested && (b == 8 || b == 10 || b == 11)) return 1;
+  if (latched[b]) return 1;
+  for (int i = 0; i < boundKeyCount; ++i) {
+    const int key = boundKeys[i].key;
+    if (boundKeys[i].button == b && validKey(key) && keyDown[key] && !swallowed[key]) return 1;
+  }
+  // The RG350's analogue stick: directions only.
+  return padHolds(joystickHandle(), NULL, 0, b);
+}
+
+const char* openDinguxDataFile(const char* name) {
+  if (dataDir[0] == '\0') return name;
+  snprintf(dataFileBuffer, sizeof dataFileBuffer, "%s/%s", dataDir, name);
+  return dataFileBuffer;
+}
+
+bool makeFolder(const char* path) {
+  return mkdir(path, 0755) == 0 || errno == EEXIST;
+}
+
+// The program's folder from its own file (argv[0] where /proc is not there).
+void findDataDir(const char* argv0) {
+  char exe[kPathBytes];
+  const ssize_t length = readlink("/proc/self/exe", exe, sizeof exe - 1);
+  if (length > 0) {
+    exe[length] = '\0';
+  } else if (argv0 != NULL && strlen(argv0) < sizeof exe) {
+    strcpy(exe, argv0);
+  } else {
+    exe[0] = '\0';
+  }
+  char* slash = strrchr(exe, '/');
+  dataDir[0] = '\0';
+  if (slash == NULL) return;
+  *slash = '\0';
+  strcpy(dataDir, exe[0] != '\0' ? exe : "/");
+}
+
+}  // namespace
+
+int openDinguxOwnKey(int key) {
+  return key == SDLK_HOME ? 1 : 0;
+}
+
+int openDinguxSaveDir(char* dir, int size) {
+  const char* home = getenv("HOME");
+  if (home == NULL || home[0] != '/') return -1;
+  const int n = snprintf(dir, static_cast<size_t>(size), "%s/.velmorine", home);
+  return n > 0 && n < size ? 0 : -1;
+}
+
+int openDinguxPaused() {
+  return paused ? 1 : 0;
+}
+
+void enterGameDirectory(const char* argv0) {
+  findDataDir(argv0);
+  // The saves and the player's keys live in the home folder; the game works in it, so every
+  // file it stores is relative to it. Without one it plays from the image, storing nothing.
+  char saveDir[kPathBytes];
+  if (openDinguxSaveDir(saveDir, kPathBytes) != 0 || !makeFolder(saveDir) || chdir(saveDir) != 0) {
+    if (dataDir[0] != '\0' && chdir(dataDir) == 0) dataDir[0] = '\0';
+    return;
+  }
+  for (int f = 0; f < kSaveFolderCount; ++f) makeFolder(kSaveFolders[f]);
+}
+
+void useNativePlatform() {
+  memset(keyDown, 0, sizeof keyDown);
+  memset(swallowed, 0, sizeof swallowed);
+  paused = false;
+  quitRequested = false;
+  bindKeys(kOpenDinguxKeys, kOpenDinguxKeyCount);
+  // A bad line is said on stderr (the system's log) and left out; the game plays all the same.
+  readKeyFile("keys.conf", openDinguxOwnKey);
+  platform.pumpEvents = openDinguxPump;
+  platform.rawButton = openDinguxButton;
+  platform.dataFile = openDinguxDataFile;
+  platform.alwaysFullScreen = 1;
+  // A memory card keeps only what has been flushed when the player switches the device off.
+  platform.syncEverything = 1;
+}
