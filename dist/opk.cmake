@@ -1,0 +1,45 @@
+# Packs the OpenDingux package velmorine.opk: a SquashFS image (gzip, every file root's, no
+# extended attributes, no NFS export table, made anew) holding the program, image/, sound/, the
+# icon velmorine.png, manual.txt, COPYING and default.gcw0.desktop and default.lepus.desktop.
+# Run by the opk target (dist/CMakeLists.txt) with PROGRAM, ASSETS, OD (dist/opendingux), ICON,
+# LICENSE, STRIP (may be empty), MKSQUASHFS, WORK and OPK.
+foreach(file ${ASSETS}/image/color.bmp ${ICON})
+  if(NOT EXISTS ${file})
+    message(FATAL_ERROR "The package needs ${file}")
+  endif()
+endforeach()
+if(NOT MKSQUASHFS)
+  message(FATAL_ERROR "The package needs mksquashfs (squashfs-tools)")
+endif()
+
+file(REMOVE_RECURSE ${WORK})
+file(MAKE_DIRECTORY ${WORK})
+file(COPY ${ASSETS}/image ${ASSETS}/sound ${OD}/default.gcw0.desktop ${OD}/default.lepus.desktop
+  ${OD}/manual.txt ${ICON} DESTINATION ${WORK})
+get_filename_component(icon ${ICON} NAME)
+if(NOT icon STREQUAL "velmorine.png")
+  file(RENAME ${WORK}/${icon} ${WORK}/velmorine.png)
+endif()
+file(COPY ${LICENSE} DESTINATION ${WORK})
+file(RENAME ${WORK}/LICENSE ${WORK}/COPYING)
+file(COPY ${PROGRAM} DESTINATION ${WORK}
+  FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ
+    WORLD_EXECUTE)
+get_filename_component(program ${PROGRAM} NAME)
+file(RENAME ${WORK}/${program} ${WORK}/velmorine)
+if(STRIP)
+  execute_process(COMMAND ${STRIP} ${WORK}/velmorine RESULT_VARIABLE stripped)
+  if(NOT stripped EQUAL 0)
+    message(FATAL_ERROR "${STRIP} failed on the program")
+  endif()
+endif()
+
+file(REMOVE ${OPK})
+execute_process(
+  COMMAND ${MKSQUASHFS} ${WORK} ${OPK} -all-root -no-xattrs -noappend -no-exports -comp gzip
+    -no-progress
+  OUTPUT_QUIET
+  RESULT_VARIABLE packed)
+if(NOT packed EQUAL 0)
+  message(FATAL_ERROR "mksquashfs could not write ${OPK}")
+endif()
