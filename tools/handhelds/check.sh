@@ -173,7 +173,7 @@ else
   frames=$((((h * 60 + m) * 60 + s) * 60 + f))
   ((frames > 200)) || fail "the game stored its settings after $frames frames, before the title"
 fi
-shown="$(ls "$port"/SDL_window*.bmp 2>/dev/null | tail -1)"
+shown="$(ls "$port"/SDL_window*.bmp 2>/dev/null | tail -1 || true)"
 if [[ -z "$shown" ]]; then
   fail "the port showed no frame"
 else
@@ -256,7 +256,7 @@ else
   frames=$((((h * 60 + m) * 60 + s) * 60 + f))
   ((frames > 200)) || fail "the OpenDingux program stored its settings after $frames frames, before the title"
 fi
-shown="$(ls "$home/.velmorine"/SDL_window*.bmp 2>/dev/null | tail -1)"
+shown="$(ls "$home/.velmorine"/SDL_window*.bmp 2>/dev/null | tail -1 || true)"
 if [[ -z "$shown" ]]; then
   fail "the OpenDingux program showed no frame"
 else

@@ -24,7 +24,9 @@ view() {  # view FROM TO [ro]: FROM shown at TO inside the device
   mount --rbind "$1" "$device$2"
   [[ "${3:-}" != ro ]] || mount -o remount,bind,ro "$device$2"
 }
+# This machine's loader links into lib/ (merged into usr/ here, not in the device).
 view /usr/lib/x86_64-linux-gnu /usr/lib/x86_64-linux-gnu ro
+view /usr/lib/x86_64-linux-gnu /lib/x86_64-linux-gnu ro
 view /usr/lib64 /lib64 ro
 view /dev /dev
 view "$ports" /roms/ports

@@ -15,6 +15,7 @@
 #include "platform/files/files.h"
 #include "platform/key_file.h"
 #include "platform/platform.h"
+#include "platform/sdl12_compat.h"
 
 const KeyBinding kOpenDinguxKeys[] = {{SDLK_LCTRL, 12}, {SDLK_LALT, 13},  {SDLK_LSHIFT, 14},
                                       {SDLK_SPACE, 15}, {SDLK_TAB, 10},   {SDLK_BACKSPACE, 11},
@@ -42,6 +43,15 @@ bool paused = false;
 // The system wants the game to end (SIGTERM, which SDL turns into SDL_QUIT): it ends as the
 // quit chord ends it, settings stored.
 bool quitRequested = false;
+
+bool screenSeen = false;
+
+// OpenDingux's SDL shows the 320x240 screen as it is; an sdl12-compat (the check's) is kept to
+// whole factors of it.
+void openDinguxFramePresented() {
+  if (!screenSeen) keepToWholeFactors(0);
+  screenSeen = true;
+}
 
 bool validKey(int key) {
   return key > SDLK_UNKNOWN && key < kKeyCodes;
@@ -164,16 +174,20 @@ void enterGameDirectory(const char* argv0) {
 }
 
 void useNativePlatform() {
+  // Crisp pixels where an sdl12-compat scales the screen (the check's); a player's setting wins.
+  setenv("SDL12COMPAT_SCALE_METHOD", "nearest", 0);
   memset(keyDown, 0, sizeof keyDown);
   memset(swallowed, 0, sizeof swallowed);
   paused = false;
   quitRequested = false;
+  screenSeen = false;
   bindKeys(kOpenDinguxKeys, kOpenDinguxKeyCount);
   // A bad line is said on stderr (the system's log) and left out; the game plays all the same.
   readKeyFile("keys.conf", openDinguxOwnKey);
   platform.pumpEvents = openDinguxPump;
   platform.rawButton = openDinguxButton;
   platform.dataFile = openDinguxDataFile;
+  platform.framePresented = openDinguxFramePresented;
   platform.alwaysFullScreen = 1;
   // A memory card keeps only what has been flushed when the player switches the device off.
   platform.syncEverything = 1;
