@@ -145,6 +145,51 @@ mergeInto(LibraryManager.library, {
     }
   },
 
+  // The sounds that follow the start (Module.lateFiles, in the order wanted): the logo needs only
+  // the program, the pictures and a few effects, so the rest is fetched one file at a time once
+  // the program is ready, while the logo plays, and written into the game's folders as each
+  // arrives. Until then the game hears from velmorine_data_coming that a sound is on its way,
+  // and loads it when it is there. A fetch that fails (no network, nothing kept offline) is tried
+  // again a little later.
+  $VelmorineData__deps: ['$FS'],
+  $VelmorineData__postset: 'VelmorineData.expect();',
+  $VelmorineData: {
+    coming: {},
+    arrived: [],
+    retryMs: 3000,
+    expect: function() {
+      var files = Module['lateFiles'] || [];
+      files.forEach(function(file) { VelmorineData.coming[file] = true; });
+      Module['dataComing'] = function() { return Object.keys(VelmorineData.coming); };
+      Module['dataArrived'] = VelmorineData.arrived;
+      if (files.length) addOnInit(function() { VelmorineData.fetchFrom(files, 0); });
+    },
+    fetchFrom: function(files, index) {
+      if (index >= files.length) return;
+      var file = files[index];
+      var address = Module['locateFile'] ? Module['locateFile'](file, '') : file;
+      fetch(address).then(function(response) {
+        if (!response.ok) throw new Error(file + ': ' + response.status);
+        return response.arrayBuffer();
+      }).then(function(bytes) {
+        FS.mkdirTree('/' + file.slice(0, file.lastIndexOf('/')));
+        FS.writeFile('/' + file, new Uint8Array(bytes));
+        delete VelmorineData.coming[file];
+        VelmorineData.arrived.push([file, performance.now()]);
+        VelmorineData.fetchFrom(files, index + 1);
+      }).catch(function(error) {
+        err('Velmorine: ' + error + '; trying again');
+        setTimeout(function() { VelmorineData.fetchFrom(files, index); }, VelmorineData.retryMs);
+      });
+    }
+  },
+
+  velmorine_data_coming__deps: ['$VelmorineData'],
+  velmorine_data_coming: function(file) {
+    var name = UTF8ToString(file);
+    return VelmorineData.coming[name.charAt(0) === '/' ? name.slice(1) : name] ? 1 : 0;
+  },
+
   // Browsers start sound only from a click, a tap or a key; the page calls resume on every one
   // of them until the sound runs, not just the first. Everything the game plays passes through
   // one gain of the page's, so muting leaves the game's own volume alone; a pause holds the

@@ -778,6 +778,8 @@
     noInitialRun: true,
     // Sounds go to Web Audio straight from their files, not through <audio> elements.
     noAudioDecoding: true,
+    // The sounds that follow the start, fetched while the logo plays (library_velmorine.js).
+    lateFiles: [@VELMORINE_LATE_FILES@],
     // The program and its data of this page's own build, never another's (sw.js).
     locateFile: (path) => path + suffix,
     print: (text) => console.log(text),

@@ -1,4 +1,5 @@
-# Writes the page into the site (cmake -DSOURCE=web -DSITE=site -DICONS=icons -P stamp.cmake),
+# Writes the page into the site (cmake -DSOURCE=web -DSITE=site -DICONS=icons -DSOUNDS=web-sound
+# -DLATE="sound/bgm/02.ogg;..." -P stamp.cmake),
 # stamped with the build it belongs to: a name made from the bytes of the program, its data and
 # the page, so that any change makes a new one. The page asks for velmorine.js, .wasm and .data
 # under that name, and the service worker keeps each build in a cache of its own.
@@ -11,6 +12,19 @@ foreach(file index.html page.js sw.js manifest.webmanifest)
   file(SHA256 "${SOURCE}/${file}" hash)
   string(APPEND stamped "${hash}")
 endforeach()
+# The sounds fetched after the start, as they lie, each under its own name.
+set(late_names "")
+foreach(file ${LATE})
+  file(SHA256 "${SOUNDS}/${file}" hash)
+  string(APPEND stamped "${file}${hash}")
+  get_filename_component(folder "${SITE}/${file}" DIRECTORY)
+  file(COPY "${SOUNDS}/${file}" DESTINATION "${folder}")
+  if(late_names)
+    string(APPEND late_names ", ")
+  endif()
+  string(APPEND late_names "'${file}'")
+endforeach()
+set(VELMORINE_LATE_FILES "${late_names}")
 foreach(file icon-192.png icon-512.png icon-maskable-512.png favicon.ico)
   file(SHA256 "${ICONS}/${file}" hash)
   string(APPEND stamped "${hash}")

@@ -21,7 +21,7 @@ const FILES = [
   'icon-512.png',
   'icon-maskable-512.png',
   'demo.txt',
-];
+].concat([@VELMORINE_LATE_FILES@].map((file) => file + '?v=' + VERSION));
 
 self.addEventListener('install', function (event) {
   // The files named after this build may come from the browser's HTTP cache, where the page's

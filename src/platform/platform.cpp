@@ -38,6 +38,7 @@ Platform platform = {
     NULL, NULL,                    // storeFile, finishStores
     NULL, NULL, NULL,              // tellPlayer, storeNow, shareCode
     NULL,                          // replayEnded
+    NULL,                          // dataComing
     NULL, NULL, NULL,              // decideKey, volumeChanged, soundMuted
     0, NULL, 0};                   // alwaysFullScreen, windowIcon, syncEverything
 // clang-format on

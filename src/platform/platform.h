@@ -72,6 +72,11 @@ struct Platform {
   // run there, as the quit chord would (a machine that wanted only the replay). NULL: it goes on.
   int (*replayEnded)();
 
+  // Non-zero while the machine is still fetching `file` (a sound, named as dataFile gives it): a
+  // page that starts before all of its data has arrived. A sound still coming is loaded once it
+  // is there. NULL: every file is there from the start.
+  int (*dataComing)(const char* file);
+
   // Comforts of a machine with a keyboard. 1 while one of the machine's own decide keys is
   // down or was tapped since the last pump (a desktop's Enter and Space): wherever the fixed
   // decide button decides (menus, the result), these decide too; the game's play never sees

@@ -182,6 +182,7 @@ int systemKeys() {
     setVolume(masterVolume);
     if (platform.volumeChanged != NULL) platform.volumeChanged(masterVolume);
   }
+  takeArrivedSounds();
   followMute();
   // The machine (or the runner) may end the run here, and it ends as the chord ends it.
   if (platform.frameEnded != NULL && platform.frameEnded() != 0) {

@@ -3,6 +3,8 @@
 
 #include <SDL.h>
 
+#include <cstring>
+
 #include "persist/settings.h"
 #include "platform/platform.h"
 
@@ -25,6 +27,36 @@ const int kMixBufferFrames = 1024;
 #endif
 
 int32_t muted = 0;
+
+// Sounds still on their way to the machine, by id (the path as the game names it; empty for
+// none), loaded once they arrive; and the music asked for meanwhile, which then starts.
+const int kComingPathBytes = 64;
+char comingBgm[kSoundIds][kComingPathBytes];
+char comingSe[kSoundIds][kComingPathBytes];
+int comingCount = 0;
+int wantedBgm = -1;
+
+// Whether the machine is still fetching the file of `path`; a path too long to keep is not
+// waited for.
+bool stillComing(const char* path) {
+  return platform.dataComing != NULL && std::strlen(path) < static_cast<size_t>(kComingPathBytes) &&
+         platform.dataComing(dataPath(path)) != 0;
+}
+
+void expect(char* coming, const char* path) {
+  if (coming[0] == '\0') ++comingCount;
+  std::strcpy(coming, path);
+}
+
+// Whether the sound kept in `coming` has arrived; it is then no longer expected, and its path
+// is copied to `path` to be loaded.
+bool arrived(char* coming, char* path) {
+  if (coming[0] == '\0' || stillComing(coming)) return false;
+  std::strcpy(path, coming);
+  coming[0] = '\0';
+  --comingCount;
+  return true;
+}
 
 bool validId(int id) {
   return id >= 0 && id < kSoundIds;
@@ -67,7 +99,11 @@ void openSound() {
     BgmTable[i].music = NULL;
     BgmTable[i].loops = 0;
     SeTable[i] = NULL;
+    comingBgm[i][0] = '\0';
+    comingSe[i][0] = '\0';
   }
+  comingCount = 0;
+  wantedBgm = -1;
   for (int c = 0; c < kMixChannels; ++c) ChannelOwner[c] = -1;
 }
 
@@ -83,14 +119,22 @@ void closeSound() {
 
 void loadBgm(int id, const char* path, int loops) {
   if (!validId(id) || BgmTable[id].music != NULL) return;
+  BgmTable[id].loops = loops;
+  if (stillComing(path)) {
+    expect(comingBgm[id], path);
+    return;
+  }
   const char* file = dataPath(path);
   // SDL_mixer would wait forever on a FIFO in the file's place.
   BgmTable[id].music = isRegularFile(file) ? Mix_LoadMUS(file) : NULL;
-  BgmTable[id].loops = loops;
 }
 
 void loadSe(int id, const char* path) {
   if (!validId(id)) return;
+  if (stillComing(path)) {
+    expect(comingSe[id], path);
+    return;
+  }
   const char* file = dataPath(path);
   SeTable[id] = isRegularFile(file) ? Mix_LoadWAV_RW(SDL_RWFromFile(file, "rb"), 1) : NULL;
   // One missing effect silences the whole game, music included.
@@ -98,14 +142,32 @@ void loadSe(int id, const char* path) {
 }
 
 void playBgm(int id) {
+  // Music still coming starts as it arrives.
+  if (validId(id) && comingBgm[id][0] != '\0') wantedBgm = id;
   if (!validId(id) || BgmTable[id].music == NULL || soundOn == 0) return;
   Mix_PlayMusic(BgmTable[id].music, BgmTable[id].loops);
   Mix_VolumeMusic(heard(musicVolume));
 }
 
 void stopBgm(int id) {
+  if (validId(id) && comingBgm[id][0] != '\0') wantedBgm = -1;
   // The id only has to name loaded music; whatever is playing stops.
   if (soundOn == 1 && validId(id) && BgmTable[id].music != NULL) Mix_HaltMusic();
+}
+
+void takeArrivedSounds() {
+  if (comingCount == 0) return;
+  char path[kComingPathBytes];
+  for (int id = 0; id < kSoundIds; ++id) {
+    if (arrived(comingSe[id], path)) loadSe(id, path);
+    if (arrived(comingBgm[id], path)) {
+      loadBgm(id, path, BgmTable[id].loops);
+      if (wantedBgm == id) {
+        wantedBgm = -1;
+        playBgm(id);
+      }
+    }
+  }
 }
 
 void playSe(int id) {

@@ -35,6 +35,9 @@ void stopBgm(int id);
 void playSe(int id);
 void stopAllSe();
 void setVolume(int v);
+// Once a frame: loads the sounds that have arrived since the machine said they were still
+// coming (Platform::dataComing), and starts the music asked for meanwhile.
+void takeArrivedSounds();
 // Once a frame: silences the mixer while the player has the sound muted (the platform says so)
 // and gives it back the volumes when not; musicVolume and effectsVolume stay as they are.
 void followMute();

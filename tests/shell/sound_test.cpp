@@ -8,6 +8,8 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <set>
+#include <string>
 
 #include "platform/platform.h"
 #include "support/game_dir.h"
@@ -141,6 +143,65 @@ TEST_F(SoundTest, MissingEffectSilencesEverything) {
   playSe(5);
   EXPECT_EQ(Mix_Playing(-1), 0);
   EXPECT_EQ(ChannelOwner[0], -1);
+}
+
+namespace {
+
+// Files a page is still fetching: set for a test, empty otherwise.
+std::set<std::string> comingFiles;
+
+int stillFetching(const char* file) {
+  return comingFiles.count(file) != 0 ? 1 : 0;
+}
+
+}  // namespace
+
+// Sounds that follow the start (a page on a slow link): the game plays without them and takes
+// each as it arrives. The music asked for meanwhile starts then, unless it was stopped; an effect
+// still coming is silent and silences nothing; a file that arrives damaged counts as missing.
+TEST_F(SoundTest, SoundsStillComingAreTakenAsTheyArrive) {
+  platform.dataComing = stillFetching;
+  comingFiles = {"sound/bgm/02.ogg", "sound/bgm/03.ogg", "sound/se/select.wav", "sound/se/msg.wav"};
+  std::rename("sound/bgm/02.ogg", "tune.ogg");
+  std::rename("sound/se/select.wav", "select.wav");
+  loadAll();
+  EXPECT_EQ(soundOn, 1) << "an effect still coming silenced the game";
+  EXPECT_EQ(BgmTable[1].music, nullptr);
+  playBgm(1);
+  playSe(5);
+  takeArrivedSounds();
+  EXPECT_EQ(Mix_PlayingMusic(), 0);
+  EXPECT_EQ(Mix_Playing(-1), 0);
+
+  // The tune arrives: the next frame loads it and starts it, as asked.
+  std::rename("tune.ogg", "sound/bgm/02.ogg");
+  comingFiles.erase("sound/bgm/02.ogg");
+  takeArrivedSounds();
+  EXPECT_NE(BgmTable[1].music, nullptr);
+  EXPECT_EQ(Mix_PlayingMusic(), 1) << "the music asked for did not start as it arrived";
+  EXPECT_EQ(BgmTable[1].loops, -1);
+
+  // Music stopped while still coming stays silent when it arrives.
+  stopBgm(1);
+  playBgm(2);
+  stopBgm(2);
+  comingFiles.erase("sound/bgm/03.ogg");
+  takeArrivedSounds();
+  EXPECT_NE(BgmTable[2].music, nullptr);
+  EXPECT_EQ(Mix_PlayingMusic(), 0) << "music stopped before it arrived started all the same";
+
+  // An effect arrives and plays; another arrives damaged and silences the game, as a missing
+  // one does.
+  std::rename("select.wav", "sound/se/select.wav");
+  comingFiles.erase("sound/se/select.wav");
+  takeArrivedSounds();
+  playSe(5);
+  EXPECT_EQ(ChannelOwner[0], 5);
+  dir_.writeBytes("sound/se/msg.wav", {1, 2, 3});
+  comingFiles.erase("sound/se/msg.wav");
+  takeArrivedSounds();
+  EXPECT_EQ(soundOn, 0);
+  platform.dataComing = nullptr;
 }
 
 // SDL_mixer would wait for ever on a FIFO; one in place of a sound file counts as missing.

@@ -3,7 +3,9 @@
 
 1. The page's demo (index.html?demo) plays the headless runner's demo input; the screen of one
    frame of each scene (logo, title, stage select, game, result) must equal the runner's dump of
-   that frame pixel for pixel, and the game must end on the same frame.
+   that frame pixel for pixel, and the game must end on the same frame. The server holds the
+   tune back until the stage has started: the title and the stage start without it, and it
+   plays once it arrives.
 2. "Play again", clicked without waiting for the saves' copy to IndexedDB, reloads the page and
    starts the game at once; the saves (settings, work saves, replay) come back from IndexedDB
    byte for byte as the runner wrote them after the same demo.
@@ -40,6 +42,8 @@ from selenium.webdriver.common.keys import Keys
 
 from engines import ENGINES
 
+# The one tune the game plays; it follows the start.
+TUNE = "sound/bgm/02.ogg"
 SAVED_FILES = ["save/config", "save/work.sav", "save/item_wk.sav", "replay/0/replay_data_j0.dat"]
 # Keys pressed in the page and the raw buttons (0-18) they must hold.
 KEY_CASES = [
@@ -169,6 +173,16 @@ def differing_pixels(bmp_path, rgba_base64):
 
 
 class QuietHandler(http.server.SimpleHTTPRequestHandler):
+    # Files (their paths in the site) held back until their event is set: a slow network's
+    # late arrivals.
+    held = {}
+
+    def do_GET(self):
+        gate = self.held.get(self.path.split("?")[0].lstrip("/"))
+        if gate is not None:
+            gate.wait(600)
+        super().do_GET()
+
     def log_message(self, *args):
         pass
 
@@ -221,10 +235,27 @@ def player_buttons_become(browser, expected, what):
 
 
 def check_demo(browser, base, picks, dumps, trace):
+    """The demo, on a network that brings the tune only once the game's stage has started: the
+    title and the stage start without it, and look as the runner's do; the tune starts once it
+    arrives."""
     frames = ",".join(str(f) for f in sorted(picks.values()))
-    browser.open(base + "/index.html?demo&capture=" + frames)
-    # The title's music, decoded by the browser, starts about a second in.
-    browser.wait_for("return Module.soundState && Module.soundState().music", 120, "the title's music")
+    tune = threading.Event()
+    QuietHandler.held[TUNE] = tune
+    try:
+        browser.open(base + "/index.html?demo&capture=" + frames)
+        browser.wait_for("return velmorine.frame >= %d" % (picks["title"] + 60), 120, "the title")
+        check(browser.js("return Module.dataComing().includes(arguments[0]) && !Module.soundState().music", TUNE),
+              "the title: the tune held back, yet it arrived or music plays")
+        browser.wait_for("return velmorine.frame >= %d" % picks["game"], 120, "the game")
+        check(browser.js("return Module.dataComing().includes(arguments[0])", TUNE),
+              "the stage started with the tune there, though it was held back")
+        print("  the title and the stage started before the tune arrived", flush=True)
+        tune.set()
+        # Decoded by the browser, the tune starts about a second after it arrives.
+        browser.wait_for("return Module.soundState().music", 60, "the tune, once it arrived")
+    finally:
+        tune.set()
+        del QuietHandler.held[TUNE]
     phase = wait_phase(browser, ["ended", "failed"], 600)
     check(phase == "ended", "the demo did not end as the game's quit: " + phase)
     state = browser.js("return velmorine")

@@ -3,9 +3,12 @@
 
 Prints what each file of the site transfers, as it lies and gzip-compressed as a static host
 serves text and WebAssembly (the .data file, application/octet-stream, is sent as it is), then
-the time from the start of loading to the game's first frame in a headless Chromium whose
-network DevTools throttles (1.6 and 10 Mbit/s, 40 ms round trips), the files served as that host
-would. With --shots DIR it also writes phone-portrait.png, phone-landscape.png and
+for a first visit on a slow phone connection (1.6 Mbit/s with 150 ms round trips, as the usual
+mobile audit sets it) and a fair one (10 Mbit/s, 40 ms) in a headless Chromium whose network
+DevTools throttles, the files served as that host would: the bytes that arrived before the game's
+first frame, the time from the start of loading to the page being ready and to that first frame
+(the start tapped at once), when the tune arrived, and when the whole game was kept for offline
+play. With --shots DIR it also writes phone-portrait.png, phone-landscape.png and
 phone-paused.png there: the page on a 390x844 phone at 3 device pixels a CSS pixel, held on a frame
 of the demo's game, and the same in portrait paused; and web-record.png (a 1280x800 desktop page
 after the demo's record, its link shared) and web-watched.png (that link's game held on its
@@ -31,15 +34,20 @@ from engines import Chromium  # noqa: E402
 from page_test import PHONE, centre  # noqa: E402
 
 COMPRESSED = (".html", ".js", ".wasm", ".webmanifest", ".json", ".txt", ".css", ".svg", ".ico")
-SPEEDS = [("1.6 Mbit/s", 1.6e6), ("10 Mbit/s", 10e6)]
+# (label, bits a second, round trip in ms)
+SPEEDS = [("1.6 Mbit/s, 150 ms", 1.6e6, 150), ("10 Mbit/s, 40 ms", 10e6, 40)]
 
 
 def first_visit(site):
-    """The files a first visit fetches (the service worker then keeps the same files)."""
+    """The files a first visit fetches (the service worker then keeps the same files): before the
+    first frame, and the sounds that follow it."""
     names = ["index.html", "page.js", "velmorine.js", "velmorine.wasm", "velmorine.data.gz",
              "manifest.webmanifest", "favicon.ico", "icon-192.png", "sw.js"]
     if not os.path.exists(os.path.join(site, "velmorine.data.gz")):
         names[4] = "velmorine.data"
+    for folder in ("sound/bgm", "sound/se"):
+        if os.path.isdir(os.path.join(site, folder)):
+            names += sorted(folder + "/" + n for n in os.listdir(os.path.join(site, folder)))
     return [n for n in names if os.path.exists(os.path.join(site, n))]
 
 
@@ -79,7 +87,19 @@ def serve(site):
     return server
 
 
-def time_to_first_frame(site, work, bits_per_second):
+# What arrived before a moment (ms since loading began): the page and every resource done by
+# then, as they crossed the network.
+ARRIVED_BY = """
+const by = arguments[0];
+return performance.getEntriesByType('navigation').concat(performance.getEntriesByType('resource'))
+  .filter((e) => e.responseEnd > 0 && e.responseEnd <= by).reduce((sum, e) => sum + e.transferSize, 0);
+"""
+
+
+def first_visit_costs(site, work, bits_per_second, round_trip_ms):
+    """A first visit on a throttled network: the seconds from the start of loading until the page
+    is ready and until the first frame (the start tapped at once), the bytes that arrived before
+    that frame, the seconds until the tune is there and until the whole game is kept offline."""
     server = serve(site)
     folder = os.path.join(work, "profile-%d" % bits_per_second)
     os.makedirs(folder)
@@ -87,14 +107,19 @@ def time_to_first_frame(site, work, bits_per_second):
     try:
         page.phone(*PHONE)
         page.cdp("Network.enable")
-        page.cdp("Network.emulateNetworkConditions", offline=False, latency=40,
+        page.cdp("Network.emulateNetworkConditions", offline=False, latency=round_trip_ms,
                  downloadThroughput=bits_per_second / 8, uploadThroughput=bits_per_second / 8)
         page.open("http://127.0.0.1:%d/index.html" % server.server_address[1])
+        page.js("navigator.serviceWorker.ready.then(() => (window.measuredKept = performance.now()))")
         wait_phase(page, ["ready"], 300)
         ready = page.js("return performance.now()")
         page.tap(centre(page, "#start"))
         first = page.wait_for("return velmorine.frame > 0 && performance.now()", 60, "the first frame")
-        return ready / 1000, first / 1000
+        before = page.js(ARRIVED_BY, first)
+        tune = page.wait_for("const got = (Module.dataArrived || []).find((a) => a[0] === 'sound/bgm/02.ogg');"
+                             "return got ? got[1] : (Module.dataArrived ? 0 : -1)", 300, "the tune")
+        kept = page.wait_for("return window.measuredKept", 600, "the offline copy")
+        return ready / 1000, first / 1000, before, tune / 1000, kept / 1000
     finally:
         page.quit()
         server.shutdown()
@@ -178,9 +203,12 @@ def main():
         for name, size, sent in rows:
             print("%-22s %10d %10d" % (name, size, sent))
         print("%-22s %10d %10d" % ("total", sum(r[1] for r in rows), sum(r[2] for r in rows)))
-        for label, speed in SPEEDS:
-            ready, first = time_to_first_frame(site, work, speed)
-            print("%-10s ready to start %.1f s; first frame %.1f s after loading began" % (label, ready, first))
+        for label, speed, round_trip in SPEEDS:
+            ready, first, before, tune, kept = first_visit_costs(site, work, speed, round_trip)
+            heard = ("the tune there at %.1f s (%.1f s after the first frame; the logo lasts 3 s)" % (tune, tune - first)
+                     if tune > 0 else "the tune packed with the rest")
+            print("%s: ready %.1f s, first frame %.1f s after loading began, %d bytes before it; %s; "
+                  "the whole game kept offline at %.1f s" % (label, ready, first, before, heard, kept))
         if args.shots:
             shots(site, work, os.path.abspath(args.shots), args.frame)
             sharing_shots(site, work, os.path.abspath(args.shots))

@@ -34,6 +34,8 @@ void velmorine_file_stored(const char* path);
 // The game's volume (0-128) after the player changed it, for the page to show.
 void velmorine_volume_changed(int volume);
 void velmorine_game_ended();
+// Non-zero while the page is still fetching the file (a sound that follows the start).
+int velmorine_data_coming(const char* file);
 }
 
 namespace {
@@ -321,4 +323,5 @@ void useNativePlatform() {
   platform.fileStored = webFileStored;
   platform.decideKey = webDecideKey;
   platform.volumeChanged = velmorine_volume_changed;
+  platform.dataComing = velmorine_data_coming;
 }
