@@ -156,16 +156,26 @@ mergeInto(LibraryManager.library, {
   $VelmorineData: {
     coming: {},
     arrived: [],
+    waiting: [],
     retryMs: 3000,
     expect: function() {
       var files = Module['lateFiles'] || [];
       files.forEach(function(file) { VelmorineData.coming[file] = true; });
       Module['dataComing'] = function() { return Object.keys(VelmorineData.coming); };
       Module['dataArrived'] = VelmorineData.arrived;
+      Module['whenDataArrived'] = function(callback) {
+        if (Object.keys(VelmorineData.coming).length === 0) callback();
+        else VelmorineData.waiting.push(callback);
+      };
       if (files.length) addOnInit(function() { VelmorineData.fetchFrom(files, 0); });
     },
     fetchFrom: function(files, index) {
-      if (index >= files.length) return;
+      if (index >= files.length) {
+        var waiting = VelmorineData.waiting;
+        VelmorineData.waiting = [];
+        waiting.forEach(function(callback) { callback(); });
+        return;
+      }
       var file = files[index];
       var address = Module['locateFile'] ? Module['locateFile'](file, '') : file;
       fetch(address).then(function(response) {

@@ -797,7 +797,10 @@
       progress.hidden = true;
       showRecord();
       fit();
-      keepOffline();
+      // The offline copy is made once the sounds that follow the start are here: its worker then
+      // finds every file in the browser's cache instead of fetching them a second time beside
+      // the page, on a link that has no bandwidth to spare.
+      Module.whenDataArrived(keepOffline);
       const again = sessionStorage.getItem(againKey) === '1';
       sessionStorage.removeItem(againKey);
       if (demoMode) {
