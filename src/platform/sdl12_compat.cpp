@@ -3,21 +3,6 @@
 #include "platform/sdl12_compat.h"
 
 #include <dlfcn.h>
-#include <string.h>
-
-namespace {
-
-// Copies a symbol's address into a function pointer without the object-to-function cast that
-// older C++ forbids.
-template <typename Function>
-bool findSymbol(void* library, const char* name, Function& function) {
-  void* symbol = dlsym(library, name);
-  if (symbol == NULL) return false;
-  memcpy(&function, &symbol, sizeof function);
-  return true;
-}
-
-}  // namespace
 
 void keepToWholeFactors(int resizable) {
   typedef void* (*GetWindow)();

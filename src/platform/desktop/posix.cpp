@@ -69,16 +69,6 @@ void endSignal(int) {
   if (endRequest != NULL) *endRequest = 1;
 }
 
-// Copies a symbol's address into a function pointer without the object-to-function cast that
-// older C++ forbids.
-template <typename Function>
-bool findSymbol(void* library, const char* name, Function& function) {
-  void* symbol = dlsym(library, name);
-  if (symbol == NULL) return false;
-  memcpy(&function, &symbol, sizeof function);
-  return true;
-}
-
 }  // namespace
 
 bool isDirectory(const char* path) {
