@@ -22,17 +22,8 @@ if(NOT icon STREQUAL "velmorine.png")
 endif()
 file(COPY ${LICENSE} DESTINATION ${WORK})
 file(RENAME ${WORK}/LICENSE ${WORK}/COPYING)
-file(COPY ${PROGRAM} DESTINATION ${WORK}
-  FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ
-    WORLD_EXECUTE)
-get_filename_component(program ${PROGRAM} NAME)
-file(RENAME ${WORK}/${program} ${WORK}/velmorine)
-if(STRIP)
-  execute_process(COMMAND ${STRIP} ${WORK}/velmorine RESULT_VARIABLE stripped)
-  if(NOT stripped EQUAL 0)
-    message(FATAL_ERROR "${STRIP} failed on the program")
-  endif()
-endif()
+include(${CMAKE_CURRENT_LIST_DIR}/place_program.cmake)
+place_program(${PROGRAM} ${WORK})
 
 file(REMOVE ${OPK})
 execute_process(
