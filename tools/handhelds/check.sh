@@ -30,6 +30,28 @@ fail() {
   failed=1
 }
 
+# stored_and_shown DIR WHO WHERE SCREEN: a run left its settings in DIR/save/config with a play
+# time past the title, and the last frame SDL 2's dummy display saved in DIR is a frame of the
+# x86 runner's demo at a whole factor; those frames are then removed.
+stored_and_shown() {
+  local dir="$1" who="$2" where="$3" screen="$4" config="$1/save/config" shown f s m h frames
+  if [[ "$(stat -c %s "$config" 2>/dev/null)" != 4096 ]]; then
+    fail "$who stored no settings $where"
+  else
+    # The play time, counted in frames: past the logo's 182 means the title was reached.
+    read -r f s m h <<< "$(od -An -td4 --endian=little -j 428 -N 16 "$config")"
+    frames=$((((h * 60 + m) * 60 + s) * 60 + f))
+    ((frames > 200)) || fail "$who stored its settings after $frames frames, before the title"
+  fi
+  shown="$(ls "$dir"/SDL_window*.bmp 2>/dev/null | tail -1 || true)"
+  if [[ -z "$shown" ]]; then
+    fail "$screen showed no frame"
+  else
+    python3 "$here/screen_check.py" "$shown" "$work/x86/dumps" || fail "$screen's screen is wrong (above)"
+  fi
+  rm -f "$dir"/SDL_window*.bmp
+}
+
 # The CPU check's cross builds, configured as it configures them when it has not run yet.
 build_for() {  # build_for ARCH TARGET...
   local arch="$1" build="$root/build-$1"
@@ -164,22 +186,7 @@ grep -qx 'exit status 0' <<< "$launcher_said" ||
 [[ -f "$ports/.check/finished" ]] || fail "Velmorine.sh did not call pm_finish"
 [[ "$(cat "$ports/.check/helped" 2>/dev/null)" == /roms/ports/velmorine/velmorine ]] ||
   fail "Velmorine.sh did not hand the program to pm_platform_helper"
-config="$port/save/config"
-if [[ "$(stat -c %s "$config" 2>/dev/null)" != 4096 ]]; then
-  fail "the game stored no settings in the port's folder (save/config)"
-else
-  # The play time, counted in frames: past the logo's 182 means the title was reached.
-  read -r f s m h <<< "$(od -An -td4 --endian=little -j 428 -N 16 "$config")"
-  frames=$((((h * 60 + m) * 60 + s) * 60 + f))
-  ((frames > 200)) || fail "the game stored its settings after $frames frames, before the title"
-fi
-shown="$(ls "$port"/SDL_window*.bmp 2>/dev/null | tail -1 || true)"
-if [[ -z "$shown" ]]; then
-  fail "the port showed no frame"
-else
-  python3 "$here/screen_check.py" "$shown" "$work/x86/dumps" || fail "the port's screen is wrong (above)"
-fi
-rm -f "$port"/SDL_window*.bmp
+stored_and_shown "$port" "the game" "in the port's folder (save/config)" "the port"
 port_ran=$((SECONDS - launched))
 
 # The runner, built as the program is, in a fresh port folder with the port's libraries.
@@ -248,21 +255,8 @@ unshare --user --map-root-user --mount -- bash -c "$(declare -f until_frame)"'
 opk_said="$(cat "$home/output.txt" 2>/dev/null)"
 grep -qx 'exit status 0' <<< "$opk_said" || fail "the OpenDingux program did not end well: $(tr '\n' ' ' <<< "$opk_said")"
 grep -q 'took a file' <<< "$opk_said" && fail "the package's image was not read-only"
-config="$home/.velmorine/save/config"
-if [[ "$(stat -c %s "$config" 2>/dev/null)" != 4096 ]]; then
-  fail "the OpenDingux program stored no settings under \$HOME/.velmorine"
-else
-  read -r f s m h <<< "$(od -An -td4 --endian=little -j 428 -N 16 "$config")"
-  frames=$((((h * 60 + m) * 60 + s) * 60 + f))
-  ((frames > 200)) || fail "the OpenDingux program stored its settings after $frames frames, before the title"
-fi
-shown="$(ls "$home/.velmorine"/SDL_window*.bmp 2>/dev/null | tail -1 || true)"
-if [[ -z "$shown" ]]; then
-  fail "the OpenDingux program showed no frame"
-else
-  python3 "$here/screen_check.py" "$shown" "$work/x86/dumps" || fail "the OpenDingux screen is wrong (above)"
-fi
-rm -f "$home/.velmorine"/SDL_window*.bmp
+stored_and_shown "$home/.velmorine" "the OpenDingux program" "under \$HOME/.velmorine" \
+  "the OpenDingux program"
 
 # The runner on the package's own pictures and sounds.
 od_play="$work/opk-demo"
