@@ -261,9 +261,12 @@ mergeInto(LibraryManager.library, {
     hold: function(held) {
       VelmorineSound.held = !!held;
       var context = SDL.audioContext;
-      if (!context) return;
-      if (held && context.state === 'running') context.suspend();
-      if (!held && context.state === 'suspended') context.resume();
+      // The state read here may be a moment old: a resume the SDL's unlock asked for on the
+      // same tap may still be pending, or a suspend asked for by the last pause. Either call
+      // queues behind what is pending, so the last one asked for is the state that stays.
+      if (!context || context.state === 'closed') return;
+      if (held) context.suspend();
+      else context.resume();
     },
     // Whether the browser lets the page sound (running) and a decoded piece of music is playing.
     state: function() {

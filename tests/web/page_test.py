@@ -338,8 +338,12 @@ def check_pause(browser):
         frame = browser.js("return velmorine.frame")
         time.sleep(0.5)
         check(browser.js("return velmorine.frame") == frame, what + ": frames went on in the pause")
-        state = browser.js("return Module.soundState().context")
-        check(state == "suspended", what + ": the sound is %s in the pause" % state)
+        # A suspend takes its time in a loaded browser; the sound must stop soon, not at once.
+        try:
+            browser.wait_for("return Module.soundState().context === 'suspended'", 3, "the sound to stop")
+        except TimeoutError:
+            state = browser.js("return Module.soundState().context")
+            check(False, what + ": the sound is %s in the pause" % state)
         return frame
 
     browser.tap(centre(browser, "#pause-button"))
@@ -369,6 +373,13 @@ def check_pause(browser):
     browser.key("x")
     browser.wait_for("return !velmorine.paused", 5, "a key to go on")
     frames_pass(browser, 5)
+
+    # Paused and gone on before the sound had stopped: the sound goes on, and stays on.
+    browser.wait_for("return Module.soundState().context === 'running'", 5, "the sound")
+    browser.js("for (const key of ['p', 'x']) window.dispatchEvent(new KeyboardEvent('keydown', {key}))")
+    time.sleep(1)
+    state = browser.js("return [velmorine.paused, Module.soundState().context]")
+    check(state == [False, "running"], "paused and gone on at once: paused, sound %s" % state)
 
     browser.key("m")
     muted = browser.js("return [velmorine.muted, Module.soundState().gain, document.getElementById('mute-button').textContent]")
