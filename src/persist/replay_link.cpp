@@ -331,6 +331,10 @@ int inflateCodes(BitReader& r, Inflated& o, const Huffman& lengthCodes,
   }
 }
 
+// The fixed codes are made once and kept apart from a dynamic block's, which are made anew for
+// each block: a link with codes of its own must not change how the next link reads.
+Huffman fixedLengthCodes;
+Huffman fixedDistanceCodes;
 Huffman lengthCodes;
 Huffman distanceCodes;
 
@@ -339,12 +343,12 @@ int inflateFixed(BitReader& r, Inflated& o, const char** why) {
   if (!made) {
     short lengths[288];
     for (int s = 0; s < 288; ++s) lengths[s] = s < 144 ? 8 : s < 256 ? 9 : s < 280 ? 7 : 8;
-    makeHuffman(lengthCodes, lengths, 288);
+    makeHuffman(fixedLengthCodes, lengths, 288);
     for (int s = 0; s < 30; ++s) lengths[s] = 5;
-    makeHuffman(distanceCodes, lengths, 30);
+    makeHuffman(fixedDistanceCodes, lengths, 30);
     made = true;
   }
-  return inflateCodes(r, o, lengthCodes, distanceCodes, why);
+  return inflateCodes(r, o, fixedLengthCodes, fixedDistanceCodes, why);
 }
 
 int inflateDynamic(BitReader& r, Inflated& o, const char** why) {

@@ -128,6 +128,27 @@ TEST(ReplayLink, AGameHasOneCodeEverywhere) {
             "CeUTQvYRG67ElgeE8gmx9hMKN2LDFZc-Yv1NKF4IhQu1yh1C7idUThAqTwilQ2LDg9h0RKi8JJSuiQ1nJHUA");
 }
 
+// A link may come from another encoder, whose deflate makes codes of its own for the buttons;
+// it reads as the same game, and the links read after it still read as ours.
+TEST(ReplayLink, ALinkDeflatedElsewhereReadsAndSoDoTheNextOnes) {
+  // kGames[2] at 0x0123456789ABCDEF, its changes deflated by zlib at level 9: one block of
+  // dynamic codes.
+  const std::string elsewhere =
+      "AQAA782riWdFIwFw1q7MrZRJCsAwDAOb5ZD_v7j0ECim0xG0J5PgSJbs-GijtTVWu-Ic8zX20R_PO26cmkf4hEfv"
+      "Kg_xUX491_z0nnRTXVQn6SU9xJ_6bTgpT9X51SebB_LT7qmPNAeESzpSnYSf-kH9sXrtnxhf6mu6D-yfpPzmW-or"
+      "vUt1W1_Ml7_2jtVve8L2ic1h6kc6R7Yvba5Tn295Jw";
+  playGame(kGames[2], 0x0123456789ABCDEF);
+  const std::vector<std::int32_t> played(ReplayBuffer, ReplayBuffer + kReplayWords);
+  const std::string ours = codeOfBuffer();
+  ASSERT_NE(ours, elsewhere);
+  for (const std::string& code : {elsewhere, ours, elsewhere, ours}) {
+    std::memset(ReplayBuffer, 0x55, sizeof ReplayBuffer);
+    EXPECT_EQ(decodeError(code), "") << (code == ours ? "ours" : "zlib's");
+    EXPECT_TRUE(std::equal(played.begin(), played.end(), ReplayBuffer))
+        << (code == ours ? "ours" : "zlib's");
+  }
+}
+
 TEST(ReplayLink, DamageIsNamedAndNothingIsPlayed) {
   playGame(kGames[2], 42);
   const std::string code = codeOfBuffer();
