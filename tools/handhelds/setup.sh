@@ -23,24 +23,12 @@ missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
-# apt-get source needs the archive's source lists; the stock Debian image lists binaries only.
-sources_list=/etc/apt/sources.list.d/velmorine-bookworm-src.sources
+source "$root/tools/debian_sources.sh"
 need_sources=0
-grep -rqs '^[[:space:]]*\(deb-src\|Types:.*deb-src\)' /etc/apt/sources.list /etc/apt/sources.list.d/ ||
-  need_sources=1
+debian_sources_listed || need_sources=1
 if [[ ${#missing[@]} -gt 0 || $need_sources -eq 1 ]]; then
   [[ $(id -u) -eq 0 ]] || { echo "handhelds setup: run as root" >&2; exit 1; }
-  if [[ $need_sources -eq 1 ]]; then
-    cat > "$sources_list" <<'SOURCES'
-# Debian's source packages, for building libraries of the packages (tools/windows/setup.sh,
-# tools/handhelds/setup.sh).
-Types: deb-src
-URIs: http://deb.debian.org/debian
-Suites: bookworm bookworm-updates
-Components: main
-Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
-SOURCES
-  fi
+  [[ $need_sources -eq 0 ]] || list_debian_sources
   export DEBIAN_FRONTEND=noninteractive
   apt-get -o DPkg::Lock::Timeout=900 update -q
   [[ ${#missing[@]} -eq 0 ]] ||

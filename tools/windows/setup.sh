@@ -28,32 +28,13 @@ for p in "${packages[@]}"; do
   fi
 done
 
-# apt-get source needs the archive's source lists; the stock Debian image lists binaries only.
-sources_list=/etc/apt/sources.list.d/velmorine-bookworm-src.sources
+source "$root/tools/debian_sources.sh"
 need_sources=0
-if ! grep -rqs '^[[:space:]]*\(deb-src\|Types:.*deb-src\)' /etc/apt/sources.list \
-  /etc/apt/sources.list.d/; then
-  need_sources=1
-fi
+debian_sources_listed || need_sources=1
 
 if [[ ${#missing[@]} -gt 0 || $need_sources -eq 1 ]]; then
   [[ $(id -u) -eq 0 ]] || { log "run as root to install: ${missing[*]} (and source lists)"; exit 1; }
-  if [[ $need_sources -eq 1 ]]; then
-    cat > "$sources_list" <<'EOF'
-# Debian's source packages, for building the Windows libraries (tools/windows/setup.sh).
-Types: deb-src
-URIs: http://deb.debian.org/debian
-Suites: bookworm bookworm-updates
-Components: main
-Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
-
-Types: deb-src
-URIs: http://deb.debian.org/debian-security
-Suites: bookworm-security
-Components: main
-Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
-EOF
-  fi
+  [[ $need_sources -eq 0 ]] || list_debian_sources
   export DEBIAN_FRONTEND=noninteractive
   apt-get -o DPkg::Lock::Timeout=900 update -q >&2
   if [[ ${#missing[@]} -gt 0 ]]; then
