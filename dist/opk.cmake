@@ -2,12 +2,16 @@
 # extended attributes, no NFS export table, made anew) holding the program, image/, sound/, the
 # icon velmorine.png, manual.txt, COPYING and default.gcw0.desktop and default.lepus.desktop.
 # Run by the opk target (dist/CMakeLists.txt) with PROGRAM, ASSETS, OD (dist/opendingux), ICON,
-# LICENSE, STRIP (may be empty), MKSQUASHFS, WORK and OPK.
+# LICENSE, STRIP (may be empty), MKSQUASHFS (may be empty: then looked up now), WORK and OPK.
 foreach(file ${ASSETS}/image/color.bmp ${ICON})
   if(NOT EXISTS ${file})
     message(FATAL_ERROR "The package needs ${file}")
   endif()
 endforeach()
+if(NOT MKSQUASHFS)
+  find_program(found_mksquashfs mksquashfs PATHS /usr/sbin /sbin NO_CACHE)
+  set(MKSQUASHFS ${found_mksquashfs})
+endif()
 if(NOT MKSQUASHFS)
   message(FATAL_ERROR "The package needs mksquashfs (squashfs-tools)")
 endif()
