@@ -40,22 +40,45 @@ def run(*args, **kw):
 class Display:
     def __init__(self):
         self.xvfb = subprocess.Popen(
-            ["Xvfb", "-displayfd", "1", "-screen", "0", "1280x1024x24", "-nolisten", "tcp"],
+            # Without -noreset the server starts afresh whenever its last client leaves: a search
+            # that came and went before the window manager or xlogo had connected would make
+            # their connection fail ("Can't open display").
+            ["Xvfb", "-displayfd", "1", "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
+             "-noreset"],
             stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
         number = self.xvfb.stdout.readline().strip()
         if not number:
             raise RuntimeError("Xvfb did not start")
         self.env = dict(os.environ, DISPLAY=":" + number.decode())
-        self.wm = subprocess.Popen(["openbox", "--sm-disable"], env=self.env,
-                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.logs = tempfile.TemporaryDirectory(prefix="velmorine-x-")
+        self.other = None
+        self.wm = self.start("openbox", "--sm-disable")
         # Another window to give the focus to.
-        self.other = subprocess.Popen(["xlogo"], env=self.env, stderr=subprocess.DEVNULL)
+        self.other = self.start("xlogo")
         self.other_id = self.find("xlogo", timeout=60.0)
+
+    def start(self, *command):
+        with open(os.path.join(self.logs.name, command[0] + ".log"), "w") as log:
+            return subprocess.Popen(list(command), env=self.env, stdout=log, stderr=subprocess.STDOUT)
+
+    def said(self):
+        """What the helper programs said, and whether they still run: for a failure's message."""
+        text = ""
+        for p in (self.other, self.wm):
+            if p is None:
+                continue
+            name = os.path.basename(p.args[0])
+            state = "running" if p.poll() is None else "ended with status %s" % p.returncode
+            with open(os.path.join(self.logs.name, name + ".log"), errors="replace") as log:
+                text += "\n%s (%s): %s" % (name, state, log.read()[-1000:].strip() or "nothing said")
+        return text
 
     def close(self):
         for p in (self.other, self.wm, self.xvfb):
-            p.terminate()
-            p.wait()
+            if p is not None:
+                p.terminate()
+                p.wait()
+        self.logs.cleanup()
 
     def xdotool(self, *args):
         return run("xdotool", *args, env=self.env)
@@ -70,7 +93,7 @@ class Display:
             except subprocess.CalledProcessError:
                 pass
             time.sleep(0.1)
-        raise RuntimeError("no window called " + name)
+        raise RuntimeError("no window called " + name + self.said())
 
     def focus(self, window):
         self.xdotool("windowactivate", "--sync", window)

@@ -210,7 +210,7 @@ shot() {  # shot WINDOW WHAT PNG
     fail "the window ($2) is not the game's screen at 3x ($3)"
 }
 # Started from a folder without the game's data, in a window on a display of its own.
-exec 8< <(Xvfb -displayfd 1 -screen 0 1280x1024x24 -nolisten tcp 2>/dev/null)
+exec 8< <(Xvfb -displayfd 1 -screen 0 1280x1024x24 -nolisten tcp -noreset 2>/dev/null)
 xvfb=$!
 read -r -t 60 display <&8 || true
 export DISPLAY=":$display"
@@ -266,7 +266,7 @@ velmorine: Velmorine is already running with this save folder: only one copy can
 x86_64-w64-mingw32-g++ -std=c++20 -O2 -static-libgcc -static-libstdc++ \
   -o "$work/end_session.exe" "$here/end_session.cpp"
 rm -f "$saves/save/config"
-exec 8< <(Xvfb -displayfd 1 -screen 0 1280x1024x24 -nolisten tcp 2>/dev/null)
+exec 8< <(Xvfb -displayfd 1 -screen 0 1280x1024x24 -nolisten tcp -noreset 2>/dev/null)
 xvfb=$!
 read -r -t 60 display <&8 || true
 export DISPLAY=":$display"
