@@ -40,7 +40,7 @@ import time
 
 from selenium.webdriver.common.keys import Keys
 
-from engines import ENGINES
+from engines import ENGINES, show_logs
 
 # The one tune the game plays; it follows the start.
 TUNE = "sound/bgm/02.ogg"
@@ -527,6 +527,9 @@ def main():
         print("Held on a frame:", flush=True)
         check_hold(browser, base, picks["game"], dumps["game"], args.screenshot)
         report_timing(state)
+    except BaseException:
+        show_logs(work)
+        raise
     finally:
         if browser is not None:
             browser.quit()

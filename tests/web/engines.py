@@ -383,11 +383,24 @@ class WebKit(SeleniumBrowser):
             self.stop_processes()
 
 
+def show_logs(work):
+    """Prints the end of each browser's and driver's log in work: what a failed driver call or a
+    browser that went away left there, before the folder is removed."""
+    for name in sorted(os.listdir(work)):
+        if name.endswith(".log"):
+            with open(os.path.join(work, name), errors="replace") as log:
+                tail = log.read()[-3000:]
+            if tail.strip():
+                print("---- the end of %s ----\n%s" % (name, tail), flush=True)
+
+
 def start_xvfb():
     """A virtual X display on a free number: (the server's process, the number)."""
     read_end, write_end = os.pipe()
+    # -noreset: the server would otherwise start afresh whenever its last client left, and a
+    # client connecting just then would fail.
     server = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1920x1080x24",
-                               "-nolisten", "tcp"], pass_fds=[write_end],
+                               "-nolisten", "tcp", "-noreset"], pass_fds=[write_end],
                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     os.close(write_end)
     with os.fdopen(read_end) as told:

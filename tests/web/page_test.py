@@ -38,7 +38,7 @@ import time
 from selenium.webdriver.common.keys import Keys
 
 from browser_test import check, failures, serve, wait_phase
-from engines import ENGINES
+from engines import ENGINES, show_logs
 
 PHONE = (390, 844)
 # Raw buttons, as the game numbers them.
@@ -715,6 +715,9 @@ def main():
         check_deployments(browser, site, work)
         print("Offline and installable:", flush=True)
         check_offline(browser, site)
+    except BaseException:
+        show_logs(work)
+        raise
     finally:
         if browser is not None:
             browser.quit()
