@@ -1,8 +1,11 @@
 // The stage's best record, the replay file written when it is beaten and read to be watched.
 #include "persist/records.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <filesystem>
@@ -75,6 +78,40 @@ TEST(StoreResult, MissingReplayFolderKeepsTheRecordInMemory) {
   storeStageResult(0, 0, 3);
   EXPECT_EQ(scoreRecord[8], 3);
   EXPECT_FALSE(dir.exists(kReplay));
+}
+
+// A new record's replay once renamed into place is the record's, even when its folder cannot be
+// flushed after that (here one that may be written but not opened): it is not taken for lost.
+TEST(StoreResult, AReplayStoredIntoAFolderThatCannotBeFlushedStays) {
+  namespace fs = std::filesystem;
+  GameDir dir;
+  fs::permissions(dir.path(),
+                  fs::perms::owner_all | fs::perms::others_exec | fs::perms::group_exec);
+  fs::permissions(dir.file("replay/0"), fs::perms::owner_write | fs::perms::owner_exec |
+                                            fs::perms::others_write | fs::perms::others_exec |
+                                            fs::perms::group_write | fs::perms::group_exec);
+  const std::string said = dir.file("said.txt");
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const int to = open(said.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+    if (to < 0 || dup2(to, 2) < 0) _exit(101);
+    // Root opens any folder: the store is made as nobody.
+    if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(100);
+    std::memset(ReplayBuffer, 0, sizeof ReplayBuffer);
+    scoreRecord[8] = 99;
+    storeStageResult(0, 0, 3);
+    tellOfLostReplay();
+    _exit(scoreRecord[8] == 3 ? 0 : 102);
+  }
+  int status = -1;
+  waitpid(pid, &status, 0);
+  fs::permissions(dir.file("replay/0"), fs::perms::owner_all);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(dir.readBytes(kReplay), std::vector<std::uint8_t>(144000, 0));
+  const std::string text = readTextFile(said);
+  EXPECT_NE(text.find("could not flush its folder: Permission denied"), std::string::npos) << text;
+  EXPECT_EQ(text.find("could not be stored"), std::string::npos) << text;
 }
 
 TEST(StoreResult, ReplayFileIsTheWholeBufferAsItStands) {

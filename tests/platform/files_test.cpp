@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <iterator>
 #include <string>
 
 #include "support/game_dir.h"
@@ -172,24 +173,33 @@ TEST(StandardStreams, ClosedOnesAreOpenedOnTheNullDevice) {
   EXPECT_EQ(status, 0);
 }
 
-// A store is on the disk only once its folder's entry is: a folder that cannot be flushed (here
-// one that may be written but not opened) makes the store a failed one, with the reason, though
-// the new file is already under its name.
-TEST(WholeFileStore, AFolderThatCannotBeFlushedFailsTheStore) {
+// Once renamed, the new file is the stored one (the old one is gone): a folder that cannot be
+// flushed after that (here one that may be written but not opened) is said, with the reason, and
+// the store counts as made, so that no caller takes it for a failed one and removes the file.
+TEST(WholeFileStore, AFolderThatCannotBeFlushedAfterTheRenameKeepsTheStore) {
   GameDir dir;
   fs::permissions(dir.path(),
                   fs::perms::owner_all | fs::perms::others_exec | fs::perms::group_exec);
   fs::create_directory(dir.file("writeonly"));
+  dir.writeText("writeonly/config", "old");
   fs::permissions(dir.file("writeonly"), fs::perms::owner_write | fs::perms::owner_exec |
                                              fs::perms::others_write | fs::perms::others_exec |
                                              fs::perms::group_write | fs::perms::group_exec);
   const std::string target = dir.file("writeonly/config");
+  const std::string said = dir.file("said.txt");
   // Root opens any folder: the store is made as nobody.
   const int error = inChild([&] {
+    const int to = open(said.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+    if (to < 0 || dup2(to, 2) < 0) return 101;
     if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) return 100;
     return storeWholeFile(target.c_str(), "x", 1);
   });
-  EXPECT_EQ(error, EACCES);
+  EXPECT_EQ(error, 0);
+  EXPECT_EQ(readTextFile(said),
+            "Stored " + target + ", but could not flush its folder: Permission denied\n");
   fs::permissions(dir.file("writeonly"), fs::perms::owner_all);
   EXPECT_EQ(readTextFile(target), "x");
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.file("writeonly")), fs::directory_iterator()),
+            1)
+      << "nothing of the store is left beside it";
 }

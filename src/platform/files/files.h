@@ -26,8 +26,10 @@ int readWholeFile(const char* path, void* buffer, size_t size);
 // store's own beside the target (created new, never through a link, never under another's name),
 // which is renamed over the target only once every byte is written, so a crash, a full disk or a
 // second writer leaves the old file or the new one, never a torn one. A `path` that is a symbolic
-// link is stored through: its target is replaced and the link stays. Returns 0, or the reason it
-// failed (an errno value); the old file is then untouched and nothing of the store is left.
+// link is stored through: its target is replaced and the link stays. Returns 0 once the new file
+// is under its name (a folder that could not be flushed after the rename is said on stderr, and
+// the file stays stored), or the reason it failed (an errno value); the old file is then
+// untouched and nothing of the store is left.
 int storeWholeFile(const char* path, const void* bytes, size_t size);
 
 // The lock that makes a save folder one copy's alone, held until the program ends (it is not

@@ -184,9 +184,15 @@ int storeWholeFile(const char* path, const void* bytes, size_t size) {
     syncIfWanted();
     return error;
   }
+  // Renamed, the new file is the stored one, and the old one is gone: a folder that cannot be
+  // flushed now leaves it stored all the same, only less surely through a power cut. That is
+  // said, and the store counts as made, so that nobody removes the file it stored.
   error = syncFolderOf(target);
+  if (error != 0) {
+    fprintf(stderr, "Stored %s, but could not flush its folder: %s\n", target, strerror(error));
+  }
   syncIfWanted();
-  return error;
+  return 0;
 }
 
 int lockSaveFolder(const char* lockFile, char* why, int whySize) {
