@@ -40,7 +40,8 @@ Platform platform = {
     NULL,                          // replayEnded
     NULL,                          // dataComing
     NULL, NULL, NULL,              // decideKey, volumeChanged, soundMuted
-    0, NULL, 0};                   // alwaysFullScreen, windowIcon, syncEverything
+    0, NULL, 0,                    // alwaysFullScreen, windowIcon, syncEverything
+    0};                            // readsSavesOnly
 // clang-format on
 
 SDL_Joystick* openedJoystick = NULL;

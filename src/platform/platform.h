@@ -99,6 +99,9 @@ struct Platform {
   // memory card that loses what is not flushed). Otherwise a store syncs only its own file and
   // folder, and a read syncs nothing.
   int syncEverything;
+  // Non-zero: the run only reads the saves (a replay watched for the machine's own use, as a
+  // clip is made): it takes no lock on the save folder and stores nothing, settings included.
+  int readsSavesOnly;
 };
 
 extern Platform platform;

@@ -153,7 +153,7 @@ void shutDown() {
   stopBgm(0);
   stopAllSe();
   closeSound();
-  saveSettings(kSettingsFile);
+  if (platform.readsSavesOnly == 0) saveSettings(kSettingsFile);
   // Nothing the game stored may be lost to the program's end or to the menu started after it.
   finishStores();
   tellOfLostReplay();
@@ -295,7 +295,7 @@ int runProgram(int argc, char** argv) {
     std::fprintf(stderr, "Couldn't initialize SDL: %s\n", SDL_GetError());
     return 1;
   }
-  if (claimSaveFolder() != 0) {
+  if (platform.readsSavesOnly == 0 && claimSaveFolder() != 0) {
     SDL_Quit();
     return 1;
   }

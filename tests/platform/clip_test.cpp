@@ -3,13 +3,17 @@
 // same replay.
 #include <SDL.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <webp/demux.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support/game_dir.h"
@@ -36,6 +40,25 @@ void makeGame(const GameDir& dir) {
     words[static_cast<std::size_t>((f + 9) * 20 + (f % 48 ? 13 : 14))] = 1;  // B or X
   }
   dir.writeWords("r.dat", words);
+}
+
+// Waits (up to `seconds`) until the file at `path` says `text`.
+bool waitForText(const std::string& path, const std::string& text, double seconds) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  while (std::chrono::steady_clock::now() < end) {
+    if (readTextFile(path).find(text) != std::string::npos) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return false;
+}
+
+// Whatever in the directory is named like a clip's part file.
+std::vector<std::string> partFiles(const GameDir& dir) {
+  std::vector<std::string> parts;
+  for (const std::string& name : dir.listing()) {
+    if (name.size() >= 5 && name.compare(name.size() - 5, 5, ".part") == 0) parts.push_back(name);
+  }
+  return parts;
 }
 
 std::vector<std::uint8_t> readBytes(const std::string& path) {
@@ -105,12 +128,18 @@ int differingPixels(const std::vector<std::uint8_t>& rgba, const std::string& bm
 TEST(Clip, AReplayIsWrittenAtTwiceItsSizeAtTheGamesSpeedAsTheRunnerDrawsIt) {
   GameDir dir;
   makeGame(dir);
+  fs::create_directories(dir.file("out"));
+  std::vector<std::string> expected = dir.listing();
   // No display at all: the clip needs none.
   SpawnedProgram run(builtGameDir() + "/velmorine", {"--replay", "r.dat", "--clip", "out/c.webp"},
                      dir.path(), {"SDL_VIDEODRIVER=", "DISPLAY=", "WAYLAND_DISPLAY="},
                      dir.file("out.txt"), dir.file("err.txt"));
-  fs::create_directories(dir.file("out"));
   ASSERT_EQ(run.wait(120), 0) << readTextFile(dir.file("err.txt"));
+  // The clip is all it writes: no settings, no lock on the save folder (a game may play
+  // meanwhile).
+  expected.insert(expected.end(), {"err.txt", "out.txt", "out/c.webp"});
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(dir.listing(), expected);
   const std::string said = readTextFile(dir.file("err.txt"));
   EXPECT_NE(said.find("velmorine: writing the clip: 960 frames, 15.4 s of play"), std::string::npos)
       << said;
@@ -130,24 +159,75 @@ TEST(Clip, AReplayIsWrittenAtTwiceItsSizeAtTheGamesSpeedAsTheRunnerDrawsIt) {
   for (int time : clip.times) ASSERT_EQ(time % kFrameMs, 0) << "a frame ends between game frames";
   EXPECT_GT(clip.frames.size(), 1000u) << "the game's frames are in it";
 
-  // The runner numbers frames from 1: its frame n is the clip's n-1.
-  const std::vector<int> checked = {1, 3, 500, 1000, 1802, 1900, kReplayRunFrames};
+  // The runner numbers frames from 1: its frame n is the clip's n-1. Its first two, the stage's
+  // start frames, are drawn without the panel: the clip starts on its third, the first whole one,
+  // which a chat app shows as the clip's picture.
+  const std::vector<int> checked = {1, 2, 3, 500, 1000, 1802, 1900, kReplayRunFrames};
   std::string list;
   for (int f : checked) list += (list.empty() ? "" : ",") + std::to_string(f);
   const RunResult dumped =
       runGame(dir.path(), {"--replay", "r.dat", "--dump", "dumps", "--dump-frames", list,
                            "--frames", std::to_string(kReplayRunFrames)});
   ASSERT_EQ(dumped.status, 0) << dumped.stderrText;
+  const auto dump = [&](int f) {
+    char name[64];
+    std::snprintf(name, sizeof name, "dumps/frame-%06d.bmp", f);
+    return dir.file(name);
+  };
   for (int f : checked) {
     const std::vector<std::uint8_t>* shown = shownAt(clip, f - 1);
     ASSERT_NE(shown, nullptr) << "no picture for frame " << f;
-    char name[64];
-    std::snprintf(name, sizeof name, "dumps/frame-%06d.bmp", f);
-    EXPECT_EQ(differingPixels(*shown, dir.file(name)), 0) << "frame " << f;
+    EXPECT_EQ(differingPixels(*shown, dump(f < 3 ? 3 : f)), 0) << "frame " << f;
+  }
+  EXPECT_GT(differingPixels(clip.frames.front(), dump(1)), 0) << "the clip starts half-drawn";
+}
+
+// A signal ends the clip before its replay has: nothing passes for the clip, the older one stays,
+// and the status says so.
+TEST(Clip, ASignalCutsTheClipShortAndKeepsTheOlderOne) {
+  GameDir dir;
+  makeGame(dir);
+  dir.writeText("c.webp", "an older clip");
+  for (int sig : {SIGTERM, SIGINT, SIGHUP}) {
+    fs::remove(dir.file("err.txt"));
+    SpawnedProgram run(builtGameDir() + "/velmorine", {"--replay", "r.dat", "--clip", "c.webp"},
+                       dir.path(), {"DISPLAY=", "WAYLAND_DISPLAY="}, dir.file("out.txt"),
+                       dir.file("err.txt"));
+    ASSERT_TRUE(waitForText(dir.file("err.txt"), "writing the clip: 60 frames", 60))
+        << readTextFile(dir.file("err.txt"));
+    const int status = run.stopWith(sig, 60);
+    const std::string said = readTextFile(dir.file("err.txt"));
+    EXPECT_EQ(status, 1) << "signal " << sig << ": " << said;
+    EXPECT_NE(said.find("asked to end before the clip was whole: no clip written"),
+              std::string::npos)
+        << said;
+    EXPECT_EQ(said.find("the clip is written"), std::string::npos) << said;
+    EXPECT_EQ(readTextFile(dir.file("c.webp")), "an older clip") << "signal " << sig;
+    EXPECT_TRUE(partFiles(dir).empty()) << "signal " << sig;
   }
 }
 
-// What cannot be a clip is said before anything plays, and leaves no file.
+// A link planted under the part file's name is never written through: the clip is refused before
+// anything plays, and the file it points to, outside OUT, stays as it was.
+TEST(Clip, ALinkWhereThePartFileGoesIsNeverFollowed) {
+  GameDir dir;
+  makeGame(dir);
+  dir.writeText("elsewhere/notes.txt", "the player's own notes");
+  fs::create_symlink(dir.file("elsewhere/notes.txt"), dir.file("c.webp.part"));
+  SpawnedProgram run(builtGameDir() + "/velmorine", {"--replay", "r.dat", "--clip", "c.webp"},
+                     dir.path(), {"DISPLAY=", "WAYLAND_DISPLAY="}, dir.file("out.txt"),
+                     dir.file("err.txt"));
+  EXPECT_EQ(run.wait(60), 1);
+  const std::string said = readTextFile(dir.file("err.txt"));
+  EXPECT_NE(said.find(dir.file("c.webp.part") + " is in the way"), std::string::npos) << said;
+  EXPECT_EQ(said.find("writing the clip"), std::string::npos) << said;
+  EXPECT_EQ(readTextFile(dir.file("elsewhere/notes.txt")), "the player's own notes");
+  EXPECT_TRUE(fs::is_symlink(dir.file("c.webp.part")));
+  EXPECT_FALSE(fs::exists(dir.file("c.webp")));
+}
+
+// What cannot be a clip is said before anything plays, and leaves no file: the replay and a
+// folder named are left as they were.
 TEST(Clip, NoClipWithoutAReplayOrAPlaceToWriteIt) {
   GameDir dir;
   makeGame(dir);
@@ -167,15 +247,29 @@ TEST(Clip, NoClipWithoutAReplayOrAPlaceToWriteIt) {
        {"--replay", "short.dat", "--clip", "c.webp"},
        2,
        "velmorine: cannot play replay "},
+      {"a folder", {"--replay", "r.dat", "--clip", "clips"}, 1, "/clips: it is a folder"},
+      {"a folder's name", {"--replay", "r.dat", "--clip", "clips/"}, 1, "/clips/: it is a folder"},
+      {"an empty name", {"--replay", "r.dat", "--clip", ""}, 2, "--clip needs a file name"},
+      {"an empty value", {"--replay", "r.dat", "--clip="}, 2, "--clip needs a file name"},
+      {"the replay itself",
+       {"--replay", "r.dat", "--clip", "r.dat"},
+       2,
+       "/r.dat would replace the replay it is made of"},
   };
   dir.writeBytes("short.dat", {1, 2, 3});
+  fs::create_directories(dir.file("clips"));
+  const std::vector<std::uint8_t> replay = dir.readBytes("r.dat");
   for (const Case& c : cases) {
     SpawnedProgram run(builtGameDir() + "/velmorine", c.args, dir.path(),
                        {"SDL_VIDEODRIVER=", "DISPLAY=", "WAYLAND_DISPLAY="}, dir.file("out.txt"),
                        dir.file("err.txt"));
-    EXPECT_EQ(run.wait(20), c.status) << c.name;
-    EXPECT_NE(readTextFile(dir.file("err.txt")).find(c.says), std::string::npos)
-        << c.name << ": " << readTextFile(dir.file("err.txt"));
+    EXPECT_EQ(run.wait(60), c.status) << c.name;
+    const std::string said = readTextFile(dir.file("err.txt"));
+    EXPECT_NE(said.find(c.says), std::string::npos) << c.name << ": " << said;
+    EXPECT_EQ(said.find("writing the clip"), std::string::npos) << c.name << ": " << said;
     EXPECT_FALSE(fs::exists(dir.file("c.webp"))) << c.name;
+    EXPECT_TRUE(partFiles(dir).empty()) << c.name;
+    EXPECT_TRUE(fs::is_empty(dir.file("clips"))) << c.name;
+    EXPECT_EQ(dir.readBytes("r.dat"), replay) << c.name;
   }
 }

@@ -278,7 +278,7 @@ int desktopCommandLine(int argc, char** argv) {
   if (status >= 0) return status;
   const bool clip = desktopOptions.clipArg != NULL && !desktopOptions.printsAndEnds;
   if (clip) {
-    const int unwritable = nameClipFile(desktopOptions.clipArg);
+    const int unwritable = nameClipFile(desktopOptions.clipArg, *desktopOptions.replayArg);
     if (unwritable != 0) return unwritable;
     useClipPlatform();
   }

@@ -78,8 +78,10 @@ int foldersSettled(DesktopOptions& options);
 
 // --clip OUT (clip.cpp): the replay written as an animated picture instead of shown.
 // Takes the clip's file name, made absolute while the folder is still the one it was named
-// from. Returns 0, or the exit status after saying why no clip can be written there.
-int nameClipFile(const char* path);
+// from, and makes its part file ("OUT.part") at once, new: a folder, the replay `replay` itself
+// or anything in the part file's way is found before the replay plays. Returns 0, or the exit
+// status after saying why no clip can be written there.
+int nameClipFile(const char* path, const char* replay);
 // The machine's table for writing the clip: no window, no sound, frames as fast as they come;
 // the run ends with the replay, and the clip is written as the program ends.
 void useClipPlatform();

@@ -3,7 +3,7 @@
 
 #include "platform/desktop/desktop.h"
 
-int nameClipFile(const char*) {
+int nameClipFile(const char*, const char*) {
   fprintf(stderr, "velmorine: this build writes no clips: it was built without libwebp\n");
   return 2;
 }

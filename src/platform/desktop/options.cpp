@@ -102,6 +102,7 @@ int readDesktopOptions(int argc, char** argv, DesktopOptions& options) {
       options.printsAndEnds = 1;
       if (i + 1 < argc && argv[i + 1][0] != '-') options.shareArg = &argv[++i];
     } else if ((value = optionValue(argc, argv, i, "--clip", missing)) != NULL) {
+      if (value[0] == '\0') return badCommandLine("--clip needs a file name, not", value);
       options.clipArg = value;
     } else if ((value = optionValue(argc, argv, i, "--page", missing)) != NULL) {
       // The game reads it itself.
