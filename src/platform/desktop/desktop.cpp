@@ -281,6 +281,8 @@ int desktopCommandLine(int argc, char** argv) {
     const int unwritable = nameClipFile(desktopOptions.clipArg, *desktopOptions.replayArg);
     if (unwritable != 0) return unwritable;
     useClipPlatform();
+    // From here a signal ends the clip; one that came before asked for no clip at all.
+    if (endRequested) return 1;
   }
   // Unseen, the game would play its music for nobody while holding its save folder.
   if (!desktopOptions.printsAndEnds && !clip && !displayReachable()) {
