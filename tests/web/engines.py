@@ -212,7 +212,19 @@ class SeleniumBrowser(Browser):
 
     def pointers(self, fingers):
         sources = [finger_source(f, a) for f, a in fingers.items()]
-        self.driver.execute(Command.W3C_ACTIONS, {"actions": sources})
+        try:
+            self.driver.execute(Command.W3C_ACTIONS, {"actions": sources})
+        except WebDriverException as error:
+            # A driver's own failures can come with no message: name the error's kind, what was
+            # asked and where the page stood, so that one failure in a long run says enough.
+            try:
+                state = self.js("return [innerWidth, innerHeight, document.visibilityState,"
+                                " document.readyState, window.velmorine && velmorine.frame]")
+            except (ScriptFailed, WebDriverException) as unread:
+                state = "unknown (%s)" % unread
+            raise WebDriverException("%s (%r) performing %s; the page (width, height, visibility,"
+                                     " readiness, frame): %s" % (type(error).__name__, error.msg, sources,
+                                                                 state)) from error
 
     def hide(self):
         self.shown_handle = self.driver.current_window_handle
