@@ -484,6 +484,15 @@ int readNumber(const unsigned char* in, int n, int& at, unsigned& value) {
   return -1;
 }
 
+// A link copied from a chat or a page often comes with a space or a line break at either end:
+// [first, end) is the text without them.
+void trimmed(const char* text, int& first, int& end) {
+  end = static_cast<int>(std::strlen(text));
+  first = 0;
+  while (first < end && std::strchr(" \t\r\n\v\f", text[first]) != NULL) ++first;
+  while (end > first && std::strchr(" \t\r\n\v\f", text[end - 1]) != NULL) --end;
+}
+
 int damaged(char* why, int whySize, const char* what) {
   std::snprintf(why, whySize, "%s", what);
   std::memset(ReplayBuffer, 0, sizeof ReplayBuffer);
@@ -529,19 +538,28 @@ int encodeReplayCodeOf(const int32_t* replay, int world, int room, char* code, i
 }
 
 int looksLikeReplayLink(const char* text) {
-  if (std::strstr(text, "#r=") != NULL) return 1;
-  int n = 0;
-  for (; text[n] != '\0'; ++n) {
-    if (base64Value(text[n]) < 0) return 0;
+  if (std::strstr(text, "#r=") != NULL || std::strstr(text, "://") != NULL) return 1;
+  int first = 0;
+  int end = 0;
+  trimmed(text, first, end);
+  for (int i = first; i < end; ++i) {
+    if (base64Value(text[i]) < 0) return 0;
   }
-  return n >= 20 ? 1 : 0;
+  return end - first >= 20 ? 1 : 0;
 }
 
 int decodeReplayLink(const char* text, int* world, int* room, char* why, int whySize) {
+  int start = 0;
+  int end = 0;
+  trimmed(text, start, end);
   const char* mark = std::strstr(text, "#r=");
-  const char* code = mark != NULL ? mark + 3 : text;
+  if (mark == NULL && std::strstr(text, "://") != NULL) {
+    return damaged(why, whySize, "it is an address without a game (no #r= and a code after it)");
+  }
+  const char* code = mark != NULL ? mark + 3 : text + start;
+  const int codeEnd = end - static_cast<int>(code - text);
   int n = 0;
-  while (code[n] != '\0' && code[n] != '&') {
+  while (n < codeEnd && code[n] != '&') {
     if (n >= kReplayCodeMaxChars) return damaged(why, whySize, "it is too long for a replay");
     if (base64Value(code[n]) < 0) {
       return damaged(why, whySize, "it holds a character no replay code has");

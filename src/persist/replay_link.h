@@ -25,10 +25,12 @@ int encodeReplayCode(int world, int room, char* code, int codeSize);
 // The same of a replay's words held elsewhere (kReplayWords of them, in the buffer's order).
 int encodeReplayCodeOf(const int32_t* replay, int world, int room, char* code, int codeSize);
 
-// Reads a link or a bare code into ReplayBuffer, and its world and room. Returns 0, or -1 with
-// what is wrong in `why` ("it is cut short", ...) and the buffer cleared.
+// Reads a link or a bare code into ReplayBuffer, and its world and room; white space around it
+// is no part of it. Returns 0, or -1 with what is wrong in `why` ("it is cut short", an address
+// without "#r=", ...) and the buffer cleared.
 int decodeReplayLink(const char* text, int* world, int* room, char* why, int whySize);
 
-// Whether `text` is meant as a link or a code rather than a file's name: it holds "#r=", or it
-// is 20 or more characters of base64url alone.
+// Whether `text` is meant as a link or a code rather than a file's name: it holds "#r=" or is
+// an address ("://"), or it is 20 or more characters of base64url alone, white space around it
+// aside.
 int looksLikeReplayLink(const char* text);

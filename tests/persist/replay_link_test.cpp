@@ -172,6 +172,11 @@ TEST(ReplayLink, DamageIsNamedAndNothingIsPlayed) {
        "it holds a character no replay code has"},
       {"something after the game", code + "AAAA", "something follows its game"},
       {"empty", "#r=", "it is cut short"},
+      {"a space inside", code.substr(0, 30) + " " + code.substr(30),
+       "it holds a character no replay code has"},
+      {"an address without a game", "https://example.org/v/",
+       "it is an address without a game (no #r= and a code after it)"},
+      {"white space alone", " \n", "it is cut short"},
   };
   for (const Damage& d : cases) {
     std::memset(ReplayBuffer, 0x55, sizeof ReplayBuffer);
@@ -189,9 +194,29 @@ TEST(ReplayLink, DamageIsNamedAndNothingIsPlayed) {
 TEST(ReplayLink, OnlyLinksAndCodesAreTakenForOne) {
   EXPECT_TRUE(looksLikeReplayLink("https://example.org/play/#r=AQAA"));
   EXPECT_TRUE(looksLikeReplayLink("AQAAAAAAAAAAAAB6ACANE2Rk"));
+  EXPECT_TRUE(looksLikeReplayLink(" AQAAAAAAAAAAAAB6ACANE2Rk\n"));
+  // An address is a link, with a game or without: never a file's name.
+  EXPECT_TRUE(looksLikeReplayLink("https://example.org/play/"));
   EXPECT_FALSE(looksLikeReplayLink("replay/0/replay_data_j0.dat"));
   EXPECT_FALSE(looksLikeReplayLink("short.dat"));
   EXPECT_FALSE(looksLikeReplayLink("AQAAAAAAAAAAAAB6AC"));
+  EXPECT_FALSE(looksLikeReplayLink("  AQAAAAAAAAAAAAB6AC  "));
+}
+
+// A link pasted from a chat or a page keeps a space or a line break at either end: it reads as
+// the game all the same, at the start as at the end.
+TEST(ReplayLink, WhiteSpaceAroundALinkIsNoPartOfIt) {
+  playGame(kGames[2], 42);
+  const std::vector<std::int32_t> played(ReplayBuffer, ReplayBuffer + kReplayWords);
+  const std::string code = codeOfBuffer();
+  const std::string link = "https://example.org/v/#r=" + code;
+  for (const std::string& text :
+       {" " + link, link + " ", link + "\n", "\t" + link + "\r\n", " " + code, code + " ",
+        "\n" + code + "\n", link + "&from=chat \n"}) {
+    std::memset(ReplayBuffer, 0x55, sizeof ReplayBuffer);
+    EXPECT_EQ(decodeError(text), "") << "[" << text << "]";
+    EXPECT_TRUE(std::equal(played.begin(), played.end(), ReplayBuffer)) << "[" << text << "]";
+  }
 }
 
 // A page's Share may come while a game plays: the stored game's code is read beside the buffer
