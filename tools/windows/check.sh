@@ -8,8 +8,10 @@
 # game itself, unpacked from the zip into such a folder: its --version, and a run in a window
 # (wine on Xvfb) with its saves in the %APPDATA% of a user named in two scripts, shown at 3x,
 # paused and quit from the pause, a second copy refused meanwhile; a screenshot of its title is
-# kept in build-windows/window-3x.png. Last, logging off while it plays: the session is let go and
-# the settings are stored before Windows may end the game.
+# kept in build-windows/window-3x.png. Then a shared game's bare code, from a folder without the
+# game: cut short it is named a damaged link, whole it plays in a window captioned as a replay.
+# Last, logging off while it plays: the session is let go and the settings are stored before
+# Windows may end the game.
 # Usage: tools/windows/check.sh    (as root on Debian 12; installs what it needs; CI runs it)
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
@@ -260,6 +262,45 @@ velmorine: Velmorine is already running with this save folder: only one copy can
 [[ "$log" == "$expected_log" ]] ||
   fail "the game's log is not the two copies' lines about keys.conf and the second's end:" \
     "$(head -4 <<< "$log")"
+
+# A shared game's bare code, given as a player pastes it, from a folder without the game (the
+# saves in %APPDATA%): it names no file there, so it is read as a code, not made into a path. Cut
+# short, it is named as a damaged link; whole, it plays, and the window says it is a replay.
+code="$("${x86_runner[@]}" --share "$work/x86/$odd/demo/game/replay/0/replay_data_j0.dat" \
+  --page "" 2>/dev/null)"
+said=0
+damaged="$(cd "$work" && SDL_VIDEODRIVER=dummy wine "$game" --replay "${code:0:30}" 2>&1)" ||
+  said=$?
+[[ $said -eq 2 && "$(tr -d '\r' <<< "$damaged")" == "velmorine: this link is damaged: "* ]] ||
+  fail "a damaged code ended with status $said, saying: $(tr -d '\r' <<< "$damaged")"
+exec 8< <(Xvfb -displayfd 1 -screen 0 1280x1024x24 -nolisten tcp 2>/dev/null)
+xvfb=$!
+read -r -t 60 display <&8 || true
+export DISPLAY=":$display"
+rm -f "$work/replay-status.txt"
+(cd "$work" && wine "$game" --replay "$code" > "$work/replay-output.txt" 2>&1
+  echo "exit status $?" > "$work/replay-status.txt") &
+window="$(timeout 180 xdotool search --sync --onlyvisible --name '^Velmorine \(replay\)$' \
+  2>/dev/null | head -1 || true)"
+if [[ -z "$window" ]]; then
+  fail "the shared game's code showed no replay's window: $(tr -d '\r' < "$work/replay-output.txt")"
+else
+  # Escape pauses, and Escape in the pause quits.
+  xdotool mousemove --window "$window" 100 100
+  xdotool key Escape
+  sleep 2
+  xdotool key Escape
+fi
+for _ in $(seq 60); do
+  [[ -f "$work/replay-status.txt" ]] && break
+  sleep 1
+done
+grep -qx 'exit status 0' "$work/replay-status.txt" 2>/dev/null ||
+  fail "the shared game's code did not play to a good end: $(tr -d '\r' < \
+    "$work/replay-output.txt" | tr '\n' ' ')"
+kill "$xvfb" 2>/dev/null || true
+exec 8<&-
+unset DISPLAY
 
 # Logging off: Windows asks the game's window, tells it the session ends, and may end the game the
 # moment it has answered. The session must be let go, and the settings stored by then.

@@ -97,11 +97,14 @@ bool isFileThere(const char* path) {
   return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY) == 0;
 }
 
-// The absolute form of a path, in UTF-8; false when it has none.
+// The absolute form of a path that is there, in UTF-8; false when nothing is (as realpath says
+// on POSIX). Windows would make a path of any name, a replay's bare code or a link among them.
 bool absolutePath(const char* path, char* absolute) {
   wchar_t wide[kWidePathChars];
   wchar_t full[kWidePathChars];
-  if (!toWide(path, wide, kWidePathChars)) return false;
+  if (!toWide(path, wide, kWidePathChars) || GetFileAttributesW(wide) == INVALID_FILE_ATTRIBUTES) {
+    return false;
+  }
   const DWORD n = GetFullPathNameW(wide, kWidePathChars, full, NULL);
   return n > 0 && n < static_cast<DWORD>(kWidePathChars) &&
          toUtf8(full, absolute, kDesktopPathBytes);
