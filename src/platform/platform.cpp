@@ -32,16 +32,17 @@ Platform platform = {
     NULL,                          // framePresented
     NULL,                          // frameEnded
     stayHere,                      // relaunchMenu
-    NULL, NULL, NULL, NULL, NULL,  // readCommandLine, prepareScreen, openScreen, showScreen,
-                                   // dataFile
+    NULL, NULL,                    // readCommandLine, cannotShow
+    NULL, NULL, NULL, NULL,        // prepareScreen, openScreen, showScreen, dataFile
     NULL, NULL, NULL,              // keyPicture, effectVolume, fileStored
     NULL, NULL,                    // storeFile, finishStores
     NULL, NULL, NULL,              // tellPlayer, storeNow, shareCode
     NULL,                          // replayEnded
     NULL,                          // dataComing
     NULL, NULL, NULL,              // decideKey, volumeChanged, soundMuted
+    NULL,                          // replayPlaying
     0, NULL, 0,                    // alwaysFullScreen, windowIcon, syncEverything
-    0};                            // readsSavesOnly
+    0, 0};                         // readsSavesOnly, savesMissing
 // clang-format on
 
 SDL_Joystick* openedJoystick = NULL;

@@ -25,6 +25,10 @@ struct Platform {
   // Before anything opens: the program's own options. Returns -1 to start the game, or the exit
   // status to end with at once (help, version, a bad option). NULL: no options of its own.
   int (*readCommandLine)(int argc, char** argv);
+  // Once the command line's replay has been read and judged, before SDL starts: 0 when the game
+  // can be shown, or the exit status to end with after saying why it cannot (no display). NULL:
+  // it can.
+  int (*cannotShow)();
   // After SDL_Init, right before the screen opens: the video mode flags (the hook may also size
   // the window). NULL: any argument asks for full screen.
   uint32_t (*prepareScreen)(int argc);
@@ -88,6 +92,9 @@ struct Platform {
   // Non-zero while the player has muted the sound; the volume stays as it is stored. NULL:
   // never muted.
   int (*soundMuted)();
+  // With 1 as a replay starts to play, with 0 once it has ended: a machine that names the game
+  // somewhere (a window's caption) says that what plays is a replay. NULL: nothing says so.
+  void (*replayPlaying)(int playing);
 
   // Non-zero: the screen is always full (the handheld's menu passes no arguments); otherwise
   // any command-line argument asks for it.
@@ -102,6 +109,9 @@ struct Platform {
   // Non-zero: the run only reads the saves (a replay watched for the machine's own use, as a
   // clip is made): it takes no lock on the save folder and stores nothing, settings included.
   int readsSavesOnly;
+  // Non-zero: there is no save folder yet (a desktop asked only to print what is saved, which
+  // makes no folder), so nothing saved is read; the working directory is not one.
+  int savesMissing;
 };
 
 extern Platform platform;

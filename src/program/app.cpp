@@ -2,6 +2,7 @@
 #include "program/app.h"
 
 #include <SDL.h>
+#include <errno.h>
 
 #include <cstdio>
 #include <cstring>
@@ -86,6 +87,11 @@ void initServices() {
 
 int prepareReplay(const char* program, const char* path) {
   char why[256];
+  // An empty name is no file: a script whose variable was empty meant some replay, not none.
+  if (path[0] == '\0') {
+    std::fprintf(stderr, "%s: --replay names nothing (an empty argument)\n", program);
+    return 0;
+  }
   // A link, or its bare code, stands for the file it was made from; a file of that name wins.
   if (!isRegularFile(path) && looksLikeReplayLink(path)) {
     int world = 0;
@@ -129,7 +135,9 @@ void runScenes() {
         break;
       case kSceneStage: {
         const int watched = replayPlayback;
+        if (watched != 0 && platform.replayPlaying != NULL) platform.replayPlaying(1);
         stageScene();
+        if (watched != 0 && platform.replayPlaying != NULL) platform.replayPlaying(0);
         if (watched != 0 && platform.replayEnded != NULL && platform.replayEnded() != 0) {
           runningScene = kSceneQuit;
           return;
@@ -216,19 +224,71 @@ int claimSaveFolder() {
 }
 
 #ifndef VELMORINE_PAGE_ADDRESS
-#define VELMORINE_PAGE_ADDRESS "https://velmorine.invalid/"
+#define VELMORINE_PAGE_ADDRESS ""
 #endif
 const char* const kDefaultPageAddress = VELMORINE_PAGE_ADDRESS;
+
+namespace {
+
+// The stage's record as the settings file holds it, or kNoRecordYet; what stands in the way is
+// said on `to` after `lead`, naming the file. The game itself takes any regular file of the
+// settings' size for its settings, so only a record no game can set is refused here.
+int savedRecord(std::FILE* to, const char* lead) {
+  if (platform.savesMissing != 0) return kNoRecordYet;
+  const int file = openFileToRead(kSettingsFile, NULL);
+  if (file == kNotARegularFile) {
+    std::fprintf(to, "%s%s is not a regular file: the game reads no records from it.\n", lead,
+                 kSettingsFile);
+    return kNoRecordYet;
+  }
+  if (file < 0) {
+    // Missing: nothing was ever stored, as before a first game.
+    if (errno != ENOENT) {
+      std::fprintf(to, "%scannot read %s (%s): the game reads no records from it.\n", lead,
+                   kSettingsFile, std::strerror(errno));
+    }
+    return kNoRecordYet;
+  }
+  closeFile(file);
+  if (loadSettings(kSettingsFile) != 0) {
+    std::fprintf(to, "%s%s is damaged: the game will start it anew, without records.\n", lead,
+                 kSettingsFile);
+    return kNoRecordYet;
+  }
+  const int record = stageRecord(kStageRoom);
+  // A record only ever falls from the one every stage starts at, and no game scores below 0.
+  if (record < 0 || record > kNoRecordYet) {
+    std::fprintf(to,
+                 "%s%s holds %d as stage 1's record, a score no game makes: it is not the "
+                 "game's settings.\n",
+                 lead, kSettingsFile, record);
+    return kNoRecordYet;
+  }
+  return record;
+}
+
+}  // namespace
 
 int printShareLinks(const char* program, const char* file, const char* page) {
   char kept[kPathBufferBytes];
   replayFilePath(kStageWorld, kStageRoom, kept, sizeof kept);
   char why[256];
-  if (readReplayFile(file != NULL ? file : kept, why, sizeof why) != 0) {
-    if (file == NULL) {
-      std::printf("stage 1: no replay to share (%s: %s)\n", kept, why);
-      return 0;
+  if (file == NULL) {
+    char lead[64];
+    std::snprintf(lead, sizeof lead, "%s: ", program);
+    if (savedRecord(stderr, lead) >= kNoRecordYet) {
+      std::fprintf(stderr, "%s: stage 1 has no record yet to share\n", program);
+      return 1;
     }
+    if (readReplayFile(kept, why, sizeof why) != 0) {
+      std::fprintf(stderr, "%s: stage 1's record has no replay to share (%s: %s)\n", program, kept,
+                   why);
+      return 1;
+    }
+  } else if (file[0] == '\0') {
+    std::fprintf(stderr, "%s: --share names nothing (an empty argument)\n", program);
+    return 2;
+  } else if (readReplayFile(file, why, sizeof why) != 0) {
     std::fprintf(stderr, "%s: cannot share replay %s: %s\n", program, file, why);
     return 2;
   }
@@ -237,19 +297,25 @@ int printShareLinks(const char* program, const char* file, const char* page) {
     std::fprintf(stderr, "%s: the replay's link would be too long\n", program);
     return 2;
   }
-  std::printf(file != NULL ? "%s#r=%s\n" : "stage 1: %s#r=%s\n", page, code);
+  const char* stage = file != NULL ? "" : "stage 1: ";
+  if (page != NULL && page[0] != '\0') {
+    std::printf("%s%s#r=%s\n", stage, page, code);
+    return 0;
+  }
+  // A link to a page that is not there would reach nobody; the code plays wherever the game does.
+  std::printf("%s%s\n", stage, code);
+  std::fprintf(stderr,
+               "%s: no page is named for links, so that is the game's code alone: "
+               "velmorine --replay CODE plays it, and the page's address followed by #r=CODE is "
+               "its link (--page URL prints the link)\n",
+               program);
   return 0;
 }
 
 // --records: the stage's record and whether the game that set it can be watched. The files are
 // only read, so a copy playing meanwhile is left alone.
 int printRecords() {
-  const int found = isRegularFile(kSettingsFile);
-  const int read = found && loadSettings(kSettingsFile) == 0;
-  if (found && !read) {
-    std::printf("%s is damaged: the game will start it anew, without records.\n", kSettingsFile);
-  }
-  const int record = read ? stageRecord(kStageRoom) : kNoRecordYet;
+  const int record = savedRecord(stdout, "");
   if (record >= kNoRecordYet) {
     std::printf("stage 1: no record yet\n");
     return 0;
@@ -258,9 +324,10 @@ int printRecords() {
   replayFilePath(kStageWorld, kStageRoom, replay, sizeof replay);
   char why[256];
   if (readReplayFile(replay, why, sizeof why) == 0) {
-    std::printf("stage 1: record %d, its game kept in %s\n", record, replay);
+    std::printf("stage 1: record %d in %s, its game kept in %s\n", record, kSettingsFile, replay);
   } else {
-    std::printf("stage 1: record %d, no replay (%s: %s)\n", record, replay, why);
+    std::printf("stage 1: record %d in %s, no replay (%s: %s)\n", record, kSettingsFile, replay,
+                why);
   }
   return 0;
 }
@@ -268,8 +335,10 @@ int printRecords() {
 int runProgram(int argc, char** argv) {
   int screenArgs = 0;
   const char* page = kDefaultPageAddress;
-  for (int i = 1; i + 1 < argc; ++i) {
-    if (std::strcmp(argv[i], "--page") == 0) page = argv[i + 1];
+  for (int i = 1; i < argc; ++i) {
+    // Both forms the desktop's options take.
+    if (std::strcmp(argv[i], "--page") == 0 && i + 1 < argc) page = argv[i + 1];
+    if (std::strncmp(argv[i], "--page=", 7) == 0) page = argv[i] + 7;
   }
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--records") == 0) return printRecords();
@@ -289,6 +358,10 @@ int runProgram(int argc, char** argv) {
     }
     // Checked before anything starts: a file that cannot be played ends the program untouched.
     if (prepareReplay(kProgramName, argv[++i]) == 0) return 2;
+  }
+  if (platform.cannotShow != NULL) {
+    const int status = platform.cannotShow();
+    if (status != 0) return status;
   }
   // A video that cannot start ends the program before it holds the save folder.
   if (SDL_Init(SDL_INIT_VIDEO) < 0) {

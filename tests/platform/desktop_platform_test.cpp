@@ -576,6 +576,27 @@ TEST_F(DesktopTest, MMutesAndUnmutesWithoutTouchingTheVolume) {
   closeSound();
 }
 
+// While a replay plays the caption says so, beside what else it shows, and no longer once it
+// has ended: the game moving by itself is not the player's doing.
+TEST_F(DesktopTest, TheCaptionNamesAReplayWhileItPlays) {
+  ASSERT_NE(platform.replayPlaying, nullptr);
+  const auto pressM = [] {
+    push(keyEvent(SDL_KEYDOWN, SDLK_m));
+    platform.pumpEvents();
+    push(keyEvent(SDL_KEYUP, SDLK_m));
+    platform.pumpEvents();
+  };
+  EXPECT_EQ(caption(), "Velmorine");
+  platform.replayPlaying(1);
+  EXPECT_EQ(caption(), "Velmorine (replay)");
+  pressM();
+  EXPECT_EQ(caption(), "Velmorine (replay, muted)");
+  platform.replayPlaying(0);
+  EXPECT_EQ(caption(), "Velmorine (muted)");
+  pressM();
+  EXPECT_EQ(caption(), "Velmorine");
+}
+
 // + and - show the volume they set in the caption, as a player reads a volume, for a moment;
 // then the caption is the game's own again.
 TEST_F(DesktopTest, TheVolumeShowsInTheCaptionForAMoment) {

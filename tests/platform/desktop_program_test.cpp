@@ -218,18 +218,48 @@ TEST(DesktopProgram, ASecondCopyOnTheSameSavesIsRefused) {
 }
 
 // Without a display the game would play unseen, its music on and its save folder held: it says so
-// and ends at once, before it takes the lock.
+// and ends at once, before it takes the lock or makes a folder. A replay named is judged first:
+// a damaged one is what the player needs to hear of, whatever the display.
 TEST(DesktopProgram, WithoutADisplayItSaysSoAndEnds) {
-  GameDir dir;
-  SpawnedProgram run(program(), {}, dir.path(),
-                     {"SDL_VIDEODRIVER=", "DISPLAY=", "WAYLAND_DISPLAY="}, dir.file("out.txt"),
-                     dir.file("err.txt"));
-  EXPECT_EQ(run.wait(5), 1) << "still running after 5 s";
-  EXPECT_EQ(readTextFile(dir.file("err.txt")),
-            "velmorine: no display to show the game on (neither DISPLAY nor WAYLAND_DISPLAY is "
-            "set)\n");
-  EXPECT_FALSE(dir.exists("save/velmorine.lock"));
-  EXPECT_FALSE(dir.exists("save/config"));
+  const std::string noDisplay =
+      "velmorine: no display to show the game on (neither DISPLAY nor WAYLAND_DISPLAY is set)\n";
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    int status;
+    std::string err;
+  };
+  const Case cases[] = {
+      {"the game", {}, 1, noDisplay},
+      {"a replay that plays", {"--replay", "r.dat"}, 1, noDisplay},
+      {"a damaged link",
+       {"--replay", "https://example.org/#r=AQAA"},
+       2,
+       "velmorine: this link is damaged: it is cut short\n"},
+      {"a damaged replay file",
+       {"--replay", "short.dat"},
+       2,
+       "velmorine: cannot play replay short.dat: wrong size: 100 bytes, a replay holds 144000\n"},
+  };
+  for (const Case& c : cases) {
+    for (bool inGameDir : {true, false}) {
+      GameDir dir;
+      if (inGameDir) dir.writeBmp("image/color.bmp", 8, 8, 3);
+      dir.writeWords("r.dat", std::vector<std::int32_t>(36000, 0));
+      dir.writeBytes("short.dat", std::vector<std::uint8_t>(100, 0));
+      const std::vector<std::string> before = dir.listing();
+      SpawnedProgram run(program(), c.args, dir.path(),
+                         {"SDL_VIDEODRIVER=", "DISPLAY=", "WAYLAND_DISPLAY=",
+                          "XDG_DATA_HOME=" + dir.file("xdg"), "HOME=" + dir.file("home")},
+                         dir.file("out.txt"), dir.file("err.txt"));
+      const std::string where = inGameDir ? ", in a game directory" : ", from elsewhere";
+      EXPECT_EQ(run.wait(5), c.status) << c.name << where;
+      EXPECT_EQ(readTextFile(dir.file("err.txt")), c.err) << c.name << where;
+      std::vector<std::string> after = dir.listing();
+      std::erase_if(after, [](const std::string& f) { return f == "out.txt" || f == "err.txt"; });
+      EXPECT_EQ(after, before) << c.name << where << ": nothing is made, no lock taken";
+    }
+  }
 }
 
 // --records reads the save folder, without a display and without storing anything: a stage
@@ -259,14 +289,43 @@ TEST(DesktopProgram, RecordsSayWhatIsKept) {
          d.writeWords("save/config", settingsWith(57));
          d.writeWords("replay/0/replay_data_j0.dat", replay);
        },
-       "stage 1: record 57, its game kept in replay/0/replay_data_j0.dat\n"},
+       "stage 1: record 57 in save/config, its game kept in replay/0/replay_data_j0.dat\n"},
       {"a record whose game was not stored",
        [&](const GameDir& d) { d.writeWords("save/config", settingsWith(12)); },
-       "stage 1: record 12, no replay (replay/0/replay_data_j0.dat: there is no such file (a "
-       "record whose replay could not be stored has none))\n"},
+       "stage 1: record 12 in save/config, no replay (replay/0/replay_data_j0.dat: there is no "
+       "such file (a record whose replay could not be stored has none))\n"},
+      {"the best record a game can set",
+       [&](const GameDir& d) { d.writeWords("save/config", settingsWith(0)); },
+       "stage 1: record 0 in save/config, no replay (replay/0/replay_data_j0.dat: there is no "
+       "such file (a record whose replay could not be stored has none))\n"},
       {"damaged settings",
        [](const GameDir& d) { d.writeBytes("save/config", std::vector<std::uint8_t>(100, 7)); },
        "save/config is damaged: the game will start it anew, without records.\n"
+       "stage 1: no record yet\n"},
+      // The game takes any file of the settings' size as its settings; a record no game can
+      // set shows it is none.
+      {"another file of the settings' size",
+       [&](const GameDir& d) { d.writeWords("save/config", settingsWith(-1383162748)); },
+       "save/config holds -1383162748 as stage 1's record, a score no game makes: it is not the "
+       "game's settings.\n"
+       "stage 1: no record yet\n"},
+      {"a record above the one every stage starts at",
+       [&](const GameDir& d) { d.writeWords("save/config", settingsWith(100)); },
+       "save/config holds 100 as stage 1's record, a score no game makes: it is not the game's "
+       "settings.\n"
+       "stage 1: no record yet\n"},
+      {"a folder in the settings' place",
+       [](const GameDir& d) { fs::create_directory(d.file("save/config")); },
+       "save/config is not a regular file: the game reads no records from it.\n"
+       "stage 1: no record yet\n"},
+      {"a FIFO in the settings' place",
+       [](const GameDir& d) { ASSERT_EQ(mkfifo(d.file("save/config").c_str(), 0600), 0); },
+       "save/config is not a regular file: the game reads no records from it.\n"
+       "stage 1: no record yet\n"},
+      {"a link to itself in the settings' place",
+       [](const GameDir& d) { fs::create_symlink("config", d.file("save/config")); },
+       "cannot read save/config (Too many levels of symbolic links): the game reads no records "
+       "from it.\n"
        "stage 1: no record yet\n"},
   };
   for (const Case& c : cases) {
@@ -286,7 +345,8 @@ TEST(DesktopProgram, RecordsSayWhatIsKept) {
 }
 
 // --share prints the link of the kept record-setting game, or of a replay file named from where
-// the game starts, for the page --page names; like --records it needs no display.
+// the game starts, for the page --page names; like --records it needs no display. With no
+// record, or a record whose game was not kept, there is nothing to share, and it says which.
 TEST(DesktopProgram, ShareGivesTheKeptGamesLink) {
   GameDir dir;
   fs::create_directories(dir.file("elsewhere"));
@@ -299,10 +359,24 @@ TEST(DesktopProgram, ShareGivesTheKeptGamesLink) {
     return Finished{run.wait(5), readTextFile(dir.file("out.txt")),
                     readTextFile(dir.file("err.txt"))};
   };
+  fs::create_directories(dir.file("saves"));
   const Finished none = share({"--share"});
-  EXPECT_EQ(none.status, 0) << none.err;
-  EXPECT_EQ(none.out.rfind("stage 1: no replay to share (replay/0/replay_data_j0.dat: ", 0), 0u)
-      << none.out;
+  EXPECT_EQ(none.status, 1);
+  EXPECT_EQ(none.out, "");
+  EXPECT_EQ(none.err, "velmorine: stage 1 has no record yet to share\n");
+
+  std::vector<std::int32_t> settings(1024, 0);
+  for (int r = 300; r < 400; ++r) settings[static_cast<std::size_t>(r)] = 99;
+  settings[308] = 57;
+  dir.writeWords("saves/save/config", settings);
+  const Finished noReplay = share({"--share"});
+  EXPECT_EQ(noReplay.status, 1);
+  EXPECT_EQ(noReplay.out, "");
+  EXPECT_EQ(noReplay.err.rfind("velmorine: stage 1's record has no replay to share "
+                               "(replay/0/replay_data_j0.dat: there is no such file",
+                               0),
+            0u)
+      << noReplay.err;
 
   const std::vector<std::int32_t> replay(36000, 0);
   dir.writeWords("saves/replay/0/replay_data_j0.dat", replay);
@@ -313,8 +387,61 @@ TEST(DesktopProgram, ShareGivesTheKeptGamesLink) {
   const Finished named = share({"--share", "mine.dat"});
   EXPECT_EQ(named.status, 0) << named.err;
   EXPECT_EQ("stage 1: " + named.out, kept.out) << "the same game, the same link";
+  const Finished joined = share({"--share", "mine.dat", "--page=https://example.org/w/"});
+  EXPECT_EQ(joined.status, 0) << joined.err;
+  EXPECT_EQ(joined.out.rfind("https://example.org/w/#r=AQAA", 0), 0u) << joined.out;
   const Finished missing = share({"--share", "nothing.dat"});
   EXPECT_EQ(missing.status, 2);
   EXPECT_NE(missing.err.find("velmorine: cannot share replay nothing.dat: "), std::string::npos)
       << missing.err;
+}
+
+// A build that names no page for links says in its help what --share gives instead.
+TEST(DesktopProgram, TheHelpSaysWhatSharingGivesWithoutAPage) {
+  GameDir dir;
+  const Finished help = runToTheEnd(dir, {"--help"});
+  ASSERT_EQ(help.status, 0);
+  if (std::string(VELMORINE_PAGE_ADDRESS).empty()) {
+    EXPECT_NE(help.out.find("this build names none: without it --share\n"
+                            "                   prints the code alone"),
+              std::string::npos)
+        << help.out;
+  } else {
+    EXPECT_NE(help.out.find("(default: " VELMORINE_PAGE_ADDRESS ")"), std::string::npos)
+        << help.out;
+  }
+}
+
+// --records and --share only read: before the first game nothing is there to read, and they
+// make nothing, neither the save folder nor the data folder it would go in.
+TEST(DesktopProgram, PrintingWhatIsSavedMakesNoFolder) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    int status;
+    const char* out;
+    const char* err;
+  };
+  const Case cases[] = {
+      {"records", {"--records"}, 0, "stage 1: no record yet\n", ""},
+      {"share", {"--share"}, 1, "", "velmorine: stage 1 has no record yet to share\n"},
+  };
+  for (const Case& c : cases) {
+    for (bool saveFolderThere : {false, true}) {
+      GameDir dir;
+      fs::create_directories(dir.file("elsewhere"));
+      if (saveFolderThere) fs::create_directories(dir.file("xdg/velmorine"));
+      const std::vector<std::string> before = dir.listing();
+      SpawnedProgram run(program(), c.args, dir.file("elsewhere"),
+                         {"XDG_DATA_HOME=" + dir.file("xdg"), "HOME=" + dir.file("home"),
+                          "SDL_VIDEODRIVER=", "DISPLAY=", "WAYLAND_DISPLAY="},
+                         dir.file("out.txt"), dir.file("err.txt"));
+      EXPECT_EQ(run.wait(5), c.status) << c.name;
+      EXPECT_EQ(readTextFile(dir.file("out.txt")), c.out) << c.name;
+      EXPECT_EQ(readTextFile(dir.file("err.txt")), c.err) << c.name;
+      std::vector<std::string> after = dir.listing();
+      std::erase_if(after, [](const std::string& f) { return f == "out.txt" || f == "err.txt"; });
+      EXPECT_EQ(after, before) << c.name << (saveFolderThere ? ", save folder there" : "");
+    }
+  }
 }

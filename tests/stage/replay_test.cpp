@@ -488,17 +488,24 @@ TEST(Replay, RecordedButtonsAreReadThroughTheCurrentAssignment) {
   EXPECT_EQ(unmapped[kPlaybackFrames - 2].at("score"), 0);
 }
 
-// Runs the game program itself with the given arguments in `dir`; its stderr in `err`.
-int runProgram(const GameDir& dir, const std::string& args, std::string& err) {
-  const std::string command = "cd '" + dir.path() +
-                              "' && SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy '" +
-                              builtGameDir() + "/velmorine' " + args + " 2> err.txt";
+// Runs the game program itself with the given arguments in `dir`; its stderr in `err`, and its
+// stdout in `out` when given.
+int runProgram(const GameDir& dir, const std::string& args, std::string& err,
+               std::string* out = nullptr) {
+  const std::string command =
+      "cd '" + dir.path() + "' && SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy '" + builtGameDir() +
+      "/velmorine' " + args + " 2> err.txt" + (out != nullptr ? " > out.txt" : "");
   const int raw = std::system(command.c_str());
-  std::ifstream in(dir.file("err.txt"));
-  std::stringstream text;
-  text << in.rdbuf();
-  err = text.str();
-  fs::remove(dir.file("err.txt"));
+  const auto take = [&](const char* name) {
+    std::ifstream in(dir.file(name));
+    std::stringstream text;
+    text << in.rdbuf();
+    in.close();
+    fs::remove(dir.file(name));
+    return text.str();
+  };
+  err = take("err.txt");
+  if (out != nullptr) *out = take("out.txt");
   return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
 }
 
@@ -553,6 +560,35 @@ TEST(Replay, DamagedFilesEndBothProgramsWithStatusTwoAndTouchNothing) {
   EXPECT_EQ(runGame(dir.path(), {"--replay"}).status, 2);
 }
 
+// An empty argument (a script's variable that held nothing) names no replay: both programs
+// refuse it alike, rather than one of them playing a game of its own.
+TEST(Replay, AnEmptyNameEndsBothProgramsWithStatusTwo) {
+  for (const char* option : {"--replay", "--share"}) {
+    for (bool runner : {true, false}) {
+      GameDir dir;
+      dir.writeBmp("image/color.bmp", 8, 8, 3);
+      const auto before = filesIn(dir);
+      const std::string program = runner ? "velmorine-run" : "velmorine";
+      std::string err;
+      int status = 0;
+      if (runner) {
+        // A run that took the name for none would play, and end after these frames.
+        const RunResult r =
+            runGame(dir.path(), {option, "", "--trace", "trace.txt", "--frames", "5"});
+        status = r.status;
+        err = r.stderrText;
+      } else {
+        status = runProgram(dir, std::string(option) + " ''", err);
+      }
+      EXPECT_EQ(status, 2) << option << " " << program;
+      EXPECT_EQ(err, program + ": " + option + " names nothing (an empty argument)\n")
+          << option << " " << program;
+      EXPECT_EQ(filesIn(dir), before) << option << " " << program;
+      EXPECT_FALSE(dir.exists("trace.txt")) << option << " " << program;
+    }
+  }
+}
+
 }  // namespace
 
 namespace {
@@ -575,7 +611,9 @@ TEST(Replay, ALinkPlaysAsItsFile) {
   ASSERT_EQ(link.rfind("https://example.org/v/#r=", 0), 0u) << link;
   const std::string code = link.substr(link.find("#r=") + 3);
   std::vector<std::vector<TraceLine>> traces;
-  for (const std::string& replay : {std::string("r.dat"), link, code}) {
+  // Pasted from a chat, a link or a code may bring a space or a line break at either end.
+  for (const std::string& replay :
+       {std::string("r.dat"), link, code, link + "\n", " " + link + " ", code + " ", "\t" + code}) {
     const RunResult play =
         runGame(dir.path(), {"--replay", replay, "--trace", "played.txt", "--frames", "1935"});
     ASSERT_EQ(play.status, 0) << replay << ": " << play.stderrText;
@@ -584,12 +622,55 @@ TEST(Replay, ALinkPlaysAsItsFile) {
   ASSERT_EQ(traces[0].size(), 1935u);
   EXPECT_EQ(traces[1], traces[0]) << "the link played otherwise";
   EXPECT_EQ(traces[2], traces[0]) << "the bare code played otherwise";
+  for (std::size_t i = 3; i < traces.size(); ++i) {
+    EXPECT_EQ(traces[i], traces[0])
+        << "with white space around it, replay " << i << " played otherwise";
+  }
+}
+
+// Where no page is named (the build names none, or --page ""), a link would lead nowhere: both
+// programs print the code alone, the same code, and say how it becomes a link.
+TEST(Replay, WithoutAPageBothProgramsShareTheCode) {
+  GameDir dir;
+  dir.writeBmp("image/color.bmp", 8, 8, 3);
+  dir.writeWords("r.dat", handMadeReplay(0x0123456789ABCDEFull));
+  const RunResult linked =
+      runGame(dir.path(), {"--share", "r.dat", "--page", "https://example.org/v/"});
+  ASSERT_EQ(linked.status, 0) << linked.stderrText;
+  const std::string link = firstLine(linked.stdoutText);
+  const std::string code = link.substr(link.find("#r=") + 3);
+  std::vector<std::string> pageArgs = {"--page", ""};
+  if (std::string(VELMORINE_PAGE_ADDRESS).empty()) pageArgs.clear();
+  for (bool runner : {true, false}) {
+    const std::string program = runner ? "velmorine-run" : "velmorine";
+    std::string out, err;
+    int status = 0;
+    if (runner) {
+      std::vector<std::string> args = {"--share", "r.dat"};
+      args.insert(args.end(), pageArgs.begin(), pageArgs.end());
+      const RunResult r = runGame(dir.path(), args);
+      status = r.status;
+      out = r.stdoutText;
+      err = r.stderrText;
+    } else {
+      status = runProgram(dir, pageArgs.empty() ? "--share r.dat" : "--share r.dat --page ''", err,
+                          &out);
+    }
+    EXPECT_EQ(status, 0) << program << ": " << err;
+    EXPECT_EQ(out, code + "\n") << program;
+    EXPECT_EQ(err.rfind(program + ": no page is named for links, so that is the game's code "
+                                  "alone: velmorine --replay CODE plays it",
+                        0),
+              0u)
+        << program << ": " << err;
+  }
 }
 
 TEST(Replay, DamagedLinksEndBothProgramsWithStatusTwoAndTouchNothing) {
   GameDir made;
   made.writeWords("r.dat", handMadeReplay(7));
-  const std::string code = firstLine(runGame(made.path(), {"--share", "r.dat"}).stdoutText);
+  const std::string code = firstLine(
+      runGame(made.path(), {"--share", "r.dat", "--page", "https://example.org/"}).stdoutText);
   std::string altered = code;
   altered[altered.size() / 2] = altered[altered.size() / 2] == 'A' ? 'B' : 'A';
   struct Case {
@@ -601,6 +682,8 @@ TEST(Replay, DamagedLinksEndBothProgramsWithStatusTwoAndTouchNothing) {
       {"altered", altered},
       {"another version", "https://example.org/#r=Ag" + code.substr(code.find("#r=") + 5)},
       {"too long", "#r=" + std::string(9000, 'A')},
+      {"an address without a game", "https://example.org/v/"},
+      {"the page's address without a game, with a space after it", "https://example.org/v/ "},
   };
   for (const Case& c : cases) {
     for (bool runner : {true, false}) {

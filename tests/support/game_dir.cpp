@@ -225,7 +225,8 @@ bool GameDir::exists(const std::string& relative) const {
 std::vector<std::string> GameDir::listing() const {
   std::vector<std::string> names;
   for (const fs::directory_entry& entry : fs::recursive_directory_iterator(path_)) {
-    names.push_back(fs::relative(entry.path(), path_).string());
+    // Named as it lies: a link is not followed (one may loop).
+    names.push_back(entry.path().lexically_relative(path_).string());
   }
   std::sort(names.begin(), names.end());
   return names;

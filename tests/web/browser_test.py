@@ -132,7 +132,8 @@ def run_native(runner, game, demo, work):
     # The demo's record-setting game as a link, and the frames the runner plays from it.
     shared = subprocess.run([runner, "--share", os.path.join("replay", "0", "replay_data_j0.dat")],
                             cwd=played, env=env, check=True, capture_output=True, text=True).stdout
-    code = shared.strip().split("#r=")[1]
+    # A link where the build names a page, else the code alone.
+    code = shared.strip().split("#r=")[-1]
     watched = native_game_dir(game, os.path.join(work, "watched"))
     frames = ",".join(str(f) for f in WATCH_FRAMES)
     subprocess.run([runner, "--replay", code, "--dump", "dumps", "--dump-frames", frames, "--frames",

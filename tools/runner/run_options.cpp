@@ -174,11 +174,14 @@ bool parseRunOptions(int argc, char** argv, RunOptions& options, std::string& er
     } else if (arg == "--trace") {
       if (!value(options.tracePath)) return false;
     } else if (arg == "--replay") {
-      if (!value(options.replayPath)) return false;
+      if (!value(v)) return false;
+      options.replayPath = v;
     } else if (arg == "--share") {
-      if (!value(options.sharePath)) return false;
+      if (!value(v)) return false;
+      options.sharePath = v;
     } else if (arg == "--page") {
-      if (!value(options.page)) return false;
+      if (!value(v)) return false;
+      options.page = v;
     } else {
       error = "unknown argument: " + arg;
       return false;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,9 +26,11 @@ struct RunOptions {
   std::string dumpDir;
   std::vector<FrameRange> dumpFrames;  // empty: every frame
   std::string tracePath;
-  std::string replayPath;  // a replay file (or link, or code) to play first, instead of the logo
-  std::string sharePath;   // a replay file whose link to print, instead of playing
-  std::string page;        // the address the link opens; empty: the build's
+  // A replay file (or link, or code) to play first, instead of the logo; an empty one given is
+  // refused as the game refuses it, not taken for none.
+  std::optional<std::string> replayPath;
+  std::optional<std::string> sharePath;  // a replay file whose link to print, instead of playing
+  std::optional<std::string> page;  // the address the link opens (empty: none); none: the build's
   std::vector<InputChange> input;
 };
 

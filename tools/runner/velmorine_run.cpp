@@ -45,6 +45,8 @@ volatile std::sig_atomic_t stopRequested = 0;
 constexpr int kStoreFailedStatus = 3;
 // A trace or dump that could not be written ends the run too, and makes its status 2.
 bool outputFailed = false;
+// While a replay plays (Platform::replayPlaying).
+bool replaying = false;
 
 extern "C" void requestStop(int) {
   stopRequested = 1;
@@ -175,8 +177,13 @@ void writeTrace() {
                static_cast<unsigned long long>(gameRandDrawn), heldMask(), soundOn,
                soundOn != 0 ? Mix_PlayingMusic() : 0,
                // Only frames of a replay say so, so that every other trace reads as before.
-               replayPlayback != 0 ? " replay=1" : "");
+               replaying ? " replay=1" : "");
   if (std::ferror(traceFile)) failOutput(options.tracePath, std::strerror(errno));
+}
+
+// The game tells the machine when a replay plays, as it tells a desktop's caption.
+void noteReplayPlaying(int playing) {
+  replaying = playing != 0;
 }
 
 int endOfFrame() {
@@ -220,13 +227,12 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "velmorine-run: %s\n%s", error.c_str(), kUsage);
     return 2;
   }
-  if (!options.sharePath.empty()) {
-    return printShareLinks("velmorine-run", options.sharePath.c_str(),
-                           options.page.empty() ? kDefaultPageAddress : options.page.c_str());
+  if (options.sharePath) {
+    return printShareLinks("velmorine-run", options.sharePath->c_str(),
+                           options.page ? options.page->c_str() : kDefaultPageAddress);
   }
   // A replay is checked before anything is written, the trace included.
-  if (!options.replayPath.empty() &&
-      prepareReplay("velmorine-run", options.replayPath.c_str()) == 0) {
+  if (options.replayPath && prepareReplay("velmorine-run", options.replayPath->c_str()) == 0) {
     return 2;
   }
   // Classic SDL falls back to a text-mode driver without a display; the dummy drivers are
@@ -257,6 +263,7 @@ int main(int argc, char** argv) {
   platform.framePresented = dumpScreen;
   platform.frameEnded = endOfFrame;
   platform.relaunchMenu = stayHere;
+  platform.replayPlaying = noteReplayPlaying;
   // Stores are finished as the desktop finishes them, on a thread of their own.
   platform.storeFile = storeInBackground;
   platform.finishStores = finishBackgroundStores;

@@ -28,6 +28,10 @@ volatile sig_atomic_t endRequested = 0;
 // only a key (or a pad button) brings the game back, whatever became of the window meanwhile.
 bool paused = false;
 bool muted = false;
+// While a replay plays, the caption says so: the buttons of the game are not the player's.
+bool replaying = false;
+// No display to show the game on: said once the replay named, if any, has been judged.
+bool noDisplay = false;
 
 // Presses seen by the event pump since the last one, so that a tap shorter than a frame still
 // reaches the next input sample.
@@ -76,8 +80,9 @@ const Uint32 kVolumeShownMs = 1500;
 void showCaption() {
   char caption[64];
   snprintf(caption, sizeof caption, "%s", kCaption);
-  const char* state[3] = {NULL, NULL, NULL};
+  const char* state[4] = {NULL, NULL, NULL, NULL};
   int states = 0;
+  if (replaying) state[states++] = "replay";
   if (paused) state[states++] = "paused";
   if (muted) state[states++] = "muted";
   char volume[32];
@@ -97,6 +102,11 @@ void showCaption() {
 void desktopVolumeChanged(int volume) {
   shownVolume = volume;
   volumeShownUntil = SDL_GetTicks() + kVolumeShownMs;
+  showCaption();
+}
+
+void desktopReplayPlaying(int playing) {
+  replaying = playing != 0;
   showCaption();
 }
 
@@ -284,17 +294,23 @@ int desktopCommandLine(int argc, char** argv) {
     // From here a signal ends the clip; one that came before asked for no clip at all.
     if (endRequested) return 1;
   }
-  // Unseen, the game would play its music for nobody while holding its save folder.
-  if (!desktopOptions.printsAndEnds && !clip && !displayReachable()) {
-    cannotStart("no display to show the game on (neither DISPLAY nor WAYLAND_DISPLAY is set)");
-    return 1;
-  }
+  // Unseen, the game would play its music for nobody while holding its save folder. A replay
+  // named is judged first (from where the game started, nothing settled or made meanwhile): a
+  // damaged link is the news then, not the display.
+  noDisplay = !desktopOptions.printsAndEnds && !clip && !displayReachable();
+  if (noDisplay) return -1;
   if (settleDesktopFolders(desktopOptions, argv[0]) != 0) return 1;
   // The player's own keys (the config folder is the player's wherever the game plays from),
   // once the folders are settled: a window program's messages go to its log from then on. A bad
   // line is said and left out; the game plays all the same.
   if (keyFilePath(keyFileBuffer, sizeof keyFileBuffer)) readKeyFile(keyFileBuffer);
   return -1;
+}
+
+int desktopCannotShow() {
+  if (!noDisplay) return 0;
+  cannotStart("no display to show the game on (neither DISPLAY nor WAYLAND_DISPLAY is set)");
+  return 1;
 }
 
 const char* desktopDataFile(const char* name) {
@@ -353,6 +369,7 @@ void useNativePlatform() {
   platform.rawButton = desktopButton;
   platform.framePresented = desktopFramePresented;
   platform.readCommandLine = desktopCommandLine;
+  platform.cannotShow = desktopCannotShow;
   platform.prepareScreen = desktopPrepareScreen;
   platform.dataFile = desktopDataFile;
   platform.tellPlayer = tellDesktopPlayer;
@@ -360,6 +377,7 @@ void useNativePlatform() {
   platform.decideKey = desktopDecideKey;
   platform.soundMuted = desktopMuted;
   platform.volumeChanged = desktopVolumeChanged;
+  platform.replayPlaying = desktopReplayPlaying;
   // A disk busy with another program's writing would hold a store's flushes for a tenth of a
   // second or more: the game's frames leave them to a thread.
   platform.storeFile = storeInBackground;

@@ -5,6 +5,7 @@
 
 #include "platform/desktop/desktop.h"
 #include "platform/files/files.h"
+#include "platform/platform.h"
 
 namespace {
 
@@ -59,13 +60,26 @@ int settleDesktopFolders(DesktopOptions& options, const char* programPath) {
     return 1;
   }
 
-  for (int f = -1; f < kSaveFolderCount; ++f) {
-    char path[kDesktopPathBytes + 16];
-    snprintf(path, sizeof path, "%s%s%s", options.saveDir, f < 0 ? "" : "/",
-             f < 0 ? "" : kSaveFolders[f]);
-    if (!makeDirectories(path)) {
-      cannotStart("cannot create %s: %s", path, lastErrorText());
-      return 1;
+  // Printing what is saved only reads: a save folder not made yet holds nothing to print, and
+  // is left unmade, as the folders above it are.
+  if (options.printsAndEnds) {
+    if (!isDirectory(options.saveDir)) {
+      if (isFileThere(options.saveDir)) {
+        cannotStart("%s is not a folder", options.saveDir);
+        return 1;
+      }
+      platform.savesMissing = 1;
+      return foldersSettled(options);
+    }
+  } else {
+    for (int f = -1; f < kSaveFolderCount; ++f) {
+      char path[kDesktopPathBytes + 16];
+      snprintf(path, sizeof path, "%s%s%s", options.saveDir, f < 0 ? "" : "/",
+               f < 0 ? "" : kSaveFolders[f]);
+      if (!makeDirectories(path)) {
+        cannotStart("cannot create %s: %s", path, lastErrorText());
+        return 1;
+      }
     }
   }
   // The replays to watch or share were named from where the game started; one that cannot be

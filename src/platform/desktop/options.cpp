@@ -9,7 +9,7 @@
 #define VELMORINE_VERSION "0"
 #endif
 #ifndef VELMORINE_PAGE_ADDRESS
-#define VELMORINE_PAGE_ADDRESS "https://velmorine.invalid/"
+#define VELMORINE_PAGE_ADDRESS ""
 #endif
 
 DesktopOptions desktopOptions;
@@ -36,7 +36,7 @@ const char* const kHelp =
     "                   kept to watch, then exit\n"
     "  --share [FILE]   print the link that plays the kept record-setting game (or the\n"
     "                   replay FILE) in the browser, then exit; --replay takes it back\n"
-    "  --page URL       the page the links open (default: %s)\n"
+    "  --page URL       the page the links open (%s%s)\n"
     "  --help           show this help and exit\n"
     "  --version        show the version and exit\n"
     "\n"
@@ -45,8 +45,16 @@ const char* const kHelp =
     "sound off and on; closing the window quits. Your own keys go in\n"
     "%s.\n";
 
+// A build that names no page: a link to none would reach nobody, so --share gives the code.
+const char* const kNoPageHelp =
+    "this build names none: without it --share\n"
+    "                   prints the code alone, which --replay takes as it is; the\n"
+    "                   page's address, #r= and the code make the link";
+
 void printHelp(FILE* to) {
-  fprintf(to, kHelp, kDefaultSaveFolderHelp, VELMORINE_PAGE_ADDRESS, kKeyFileHelp);
+  const bool page = VELMORINE_PAGE_ADDRESS[0] != '\0';
+  fprintf(to, kHelp, kDefaultSaveFolderHelp, page ? "default: " : "",
+          page ? VELMORINE_PAGE_ADDRESS : kNoPageHelp, kKeyFileHelp);
 }
 
 int badCommandLine(const char* what, const char* option) {

@@ -425,7 +425,8 @@ int foldersSettled(DesktopOptions& options) {
     }
     strcpy(options.dataDir, forSdl);
   }
-  openLog();
+  // Printing what is saved makes nothing, a log neither: its lines go where the player asked.
+  if (!options.printsAndEnds) openLog();
   return 0;
 }
 
