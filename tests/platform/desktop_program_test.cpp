@@ -402,8 +402,8 @@ TEST(DesktopProgram, TheHelpSaysWhatSharingGivesWithoutAPage) {
   const Finished help = runToTheEnd(dir, {"--help"});
   ASSERT_EQ(help.status, 0);
   if (std::string(VELMORINE_PAGE_ADDRESS).empty()) {
-    EXPECT_NE(help.out.find("this build names none: without it --share\n"
-                            "                   prints the code alone"),
+    EXPECT_NE(help.out.find("this build names none:\n"
+                            "                   without it --share prints the code alone"),
               std::string::npos)
         << help.out;
   } else {

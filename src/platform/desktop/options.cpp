@@ -47,9 +47,10 @@ const char* const kHelp =
 
 // A build that names no page: a link to none would reach nobody, so --share gives the code.
 const char* const kNoPageHelp =
-    "this build names none: without it --share\n"
-    "                   prints the code alone, which --replay takes as it is; the\n"
-    "                   page's address, #r= and the code make the link";
+    "this build names none:\n"
+    "                   without it --share prints the code alone, which --replay\n"
+    "                   takes as it is; the page's address, #r= and the code make\n"
+    "                   the link";
 
 void printHelp(FILE* to) {
   const bool page = VELMORINE_PAGE_ADDRESS[0] != '\0';
