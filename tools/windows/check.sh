@@ -271,9 +271,10 @@ code="$("${x86_runner[@]}" --share "$work/x86/$odd/demo/game/replay/0/replay_dat
 said=0
 damaged="$(cd "$work" && SDL_VIDEODRIVER=dummy wine "$game" --replay "${code:0:30}" 2>&1)" ||
   said=$?
-[[ $said -eq 2 && "$(tr -d '\r' <<< "$damaged")" == "velmorine: this link is damaged: "* ]] ||
+# (Its first line may be the keys.conf warning the saves' bad key earns every start.)
+[[ $said -eq 2 ]] && grep -q '^velmorine: this link is damaged: ' <<< "$(tr -d '\r' <<< "$damaged")" ||
   fail "a damaged code ended with status $said, saying: $(tr -d '\r' <<< "$damaged")"
-exec 8< <(Xvfb -displayfd 1 -screen 0 1280x1024x24 -nolisten tcp 2>/dev/null)
+exec 8< <(Xvfb -displayfd 1 -screen 0 1280x1024x24 -nolisten tcp -noreset 2>/dev/null)
 xvfb=$!
 read -r -t 60 display <&8 || true
 export DISPLAY=":$display"
