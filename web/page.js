@@ -22,9 +22,12 @@
   // A shared game (index.html#r=CODE, the code velmorine --share prints): the page plays it to
   // its result and stores nothing of the player's. The fragment never reaches a server. With
   // "&clip" after the code, the page also records it as a video to save.
+  // Whatever follows "#r=" is the program's to judge, an empty code too: a link cut short or
+  // with a character too many is then damaged and said so, never played as the player's page.
   const fragment = new URLSearchParams(location.hash.slice(1));
+  const watching = fragment.has('r');
   const watchCode = fragment.get('r') || '';
-  const clipWanted = !!watchCode && fragment.has('clip');
+  const clipWanted = watching && fragment.has('clip');
   // The watched game's result on show: its stage (2 frames), 1800 game frames and 100 of the
   // result's 125.
   const watchEndFrame = 2 + 1800 + 100;
@@ -311,7 +314,7 @@
   // stored at once as the quit would store it, and its copy to IndexedDB begins. Nothing else
   // changes: shown again, the game is where it was, and its decide stores the same once more.
   function keepResult() {
-    if (watchCode) return;
+    if (watching) return;
     if (velmorine.phase === 'running' && Module.saves) Module.saves.storeNow();
   }
   document.addEventListener('visibilitychange', function () {
@@ -369,10 +372,19 @@
     fit();
   });
 
+  // Keys typed into a text field (a pasted link) are the field's alone.
+  function typing(event) {
+    return event.target instanceof HTMLInputElement && !event.target.readOnly;
+  }
+  for (const type of ['keyup', 'keypress']) {
+    window.addEventListener(type, (event) => typing(event) && event.stopImmediatePropagation(), true);
+  }
+
   // The page's keys come before the game's and never reach it: P and Escape pause, M mutes; in
   // the pause Escape closes an open help, else Escape or Q quit, any other key goes on (the game
   // sees none of them).
   window.addEventListener('keydown', function (event) {
+    if (typing(event)) return void event.stopImmediatePropagation();
     if (velmorine.phase !== 'running' || event.ctrlKey || event.altKey || event.metaKey) return;
     const key = event.key.toLowerCase();
     if (['tab', 'shift', 'control', 'alt', 'meta', 'capslock'].includes(key)) return;
@@ -403,7 +415,7 @@
   const NO_RECORD_YET = 99;
   const recordLine = document.getElementById('record');
   function showRecord() {
-    if (watchCode) return;
+    if (watching) return;
     const settings = window.Module && Module.saves && Module.saves.read('/save/config');
     if (!settings || settings.length < 4096) {
       recordLine.textContent = 'No record yet';
@@ -411,8 +423,9 @@
     }
     const record = new DataView(settings.buffer, settings.byteOffset).getInt32(RECORD_WORD * 4, true);
     recordLine.textContent = record >= NO_RECORD_YET ? 'No record yet' : 'Record: ' + record;
-    // The game that set it can be shared once its replay is kept.
-    const kept = record < NO_RECORD_YET && !!Module.saves.read(REPLAY_PATH);
+    // The game that set it can be shared once its replay is kept, and once the program runs:
+    // it makes the code.
+    const kept = programRuns && record < NO_RECORD_YET && !!Module.saves.read(REPLAY_PATH);
     if (kept === shareButton.hidden) {
       shareButton.hidden = clipButton.hidden = !kept;
       fit();
@@ -430,7 +443,7 @@
   const shareLink = document.getElementById('share-link');
   const shareSaid = document.getElementById('share-said');
   function sharedCode() {
-    return watchCode || (window.Module && Module.saves && Module.saves.shareCode()) || '';
+    return watching ? watchCode : (window.Module && Module.saves && Module.saves.shareCode()) || '';
   }
   function gameLink(code) {
     return location.origin + location.pathname + '#r=' + code;
@@ -467,13 +480,34 @@
   clipButton.addEventListener('click', function () {
     const code = sharedCode();
     if (!code) return;
-    if (watchCode) location.hash = 'r=' + code + '&clip';
+    if (watching) location.hash = 'r=' + code + '&clip';
     else window.open(gameLink(code) + '&clip', '_blank');
   });
-  if (watchCode) {
-    shareButton.hidden = false;
-    clipButton.hidden = clipWanted;
+  // A shared game is sent on or recorded only once the program has taken its link: a damaged
+  // one would only travel further.
+  function showSharing() {
+    if (watching) {
+      shareButton.hidden = false;
+      clipButton.hidden = clipWanted;
+      fit();
+    } else {
+      showRecord();
+    }
   }
+
+  // A link or a bare code pasted in the help opens as a link would. Only the code is taken (the
+  // text after "#r=" up to its options), as it was pasted: a damaged one is the program's to
+  // say, as of a damaged link.
+  document.getElementById('watch-form').addEventListener('submit', function (event) {
+    event.preventDefault();
+    const pasted = document.getElementById('watch-input').value.trim();
+    if (!pasted) return;
+    const mark = pasted.indexOf('#r=');
+    const code = (mark >= 0 ? pasted.slice(mark + 3) : pasted).split('&')[0];
+    const hash = '#r=' + encodeURIComponent(code);
+    if (!location.search && location.hash === hash) location.reload();
+    else location.assign(location.pathname + hash);
+  });
 
   // The clip: the game's screen at 3x, pixels kept square, and its sound, from the first frame
   // to the result, in whatever the browser records. Frames go in one by one as the game shows
@@ -605,23 +639,39 @@
     document.addEventListener(type, resumeSound, true);
   }
 
+  // What the program says on its way to its first frame, and whether it got there (its Share
+  // code is made from then on).
+  let programSaid = null;
+  let programRuns = false;
   function start() {
     if (velmorine.phase !== 'ready') return;
     velmorine.phase = 'running';
     startCover.hidden = true;
     canvas.focus();
-    Module.callMain(watchCode ? ['--replay', watchCode] : []);
-    // A damaged link ends the program before its first frame, having said why.
-    if (linkDamaged && velmorine.phase === 'running') fail(linkDamaged);
+    programSaid = [];
+    // The code goes as a link: the program reads a link by its "#r=" and judges all that
+    // follows, where a bare code with a character too many (a chat's "." or ")") or too few
+    // would be taken for a file's name.
+    Module.callMain(watching ? ['--replay', '#r=' + watchCode] : []);
+    const said = programSaid;
+    programSaid = null;
+    // The program first sleeps after its first frame is shown: back here before one, it has
+    // ended, and what it said is all the player can be told.
+    if (velmorine.phase !== 'running') return;
+    if (velmorine.frame === 0) return void fail(said.map((line) => line.replace(/^velmorine: /, '')).join(' ') ||
+      'The game ended before it began.');
+    programRuns = true;
+    showSharing();
   }
-  let linkDamaged = '';
   function watched() {
     velmorine.phase = 'watched';
     holding = true;
     document.getElementById('watched').hidden = false;
     document.getElementById('play-yourself').focus();
   }
-  document.getElementById('play-yourself').addEventListener('click', () => location.assign(location.pathname));
+  const playYourself = () => location.assign(location.pathname);
+  document.getElementById('play-yourself').addEventListener('click', playYourself);
+  document.getElementById('failed-play').addEventListener('click', playYourself);
   // Another shared game pasted over this one's address: the page starts again with it.
   window.addEventListener('hashchange', () => location.reload());
   startCover.addEventListener('click', start);
@@ -658,10 +708,19 @@
     event.returnValue = ''; // what older browsers look for instead
   });
 
+  // A shared game that cannot be shown leads on to the player's own page, and nothing of it
+  // is offered to send on.
   function fail(what) {
     velmorine.phase = 'failed';
     document.getElementById('failure').textContent = String(what);
     document.getElementById('failed').hidden = false;
+    if (!watching) return;
+    document.getElementById('failed-title').textContent = 'A shared game';
+    shareButton.hidden = clipButton.hidden = shared.hidden = true;
+    const onward = document.getElementById('failed-play');
+    onward.hidden = false;
+    onward.focus();
+    fit();
   }
 
   // The loader reports "Downloading data... (got/total)"; the player sees a share of it.
@@ -722,9 +781,9 @@
   let leaving = false;
   window.addEventListener('pagehide', () => (leaving = true));
   // Watching uses no saves of the player's, and so no lock either.
-  let savesHeld = navigator.locks && !watchCode ? null : true; // null: not known yet
+  let savesHeld = navigator.locks && !watching ? null : true; // null: not known yet
   const savesKnown = new Promise((known) => {
-    if (!navigator.locks || watchCode) return known();
+    if (!navigator.locks || watching) return known();
     navigator.locks.request('velmorine-saves', playingAgain ? { steal: true } : { ifAvailable: true }, (lock) => {
       savesHeld = lock !== null;
       known();
@@ -769,7 +828,7 @@
 
   window.Module = {
     canvas,
-    watching: !!watchCode,
+    watching,
     getPreloadedPackage(name, size) {
       const data = unpacked && unpacked.byteLength === size ? unpacked : null;
       unpacked = null;
@@ -785,8 +844,7 @@
     print: (text) => console.log(text),
     printErr(text) {
       console.warn(text);
-      const damage = /this link is damaged: .*/.exec(text);
-      if (damage) linkDamaged = damage[0];
+      if (programSaid) programSaid.push(String(text));
     },
     setStatus,
     onAbort: fail,
@@ -815,7 +873,7 @@
         start();
       } else {
         const how = velmorine.touch || touchScreen ? 'Tap or press a key' : 'Click or press a key';
-        const what = clipWanted ? ' to record a clip of the shared game' : watchCode ? ' to watch the shared game' : ' to start';
+        const what = clipWanted ? ' to record a clip of the shared game' : watching ? ' to watch the shared game' : ' to start';
         status.textContent = how + what;
         startCover.disabled = false;
         startCover.focus();
@@ -832,7 +890,7 @@
         if (captureFrames.has(frame)) capture(frame);
         if (frame === holdFrame) holding = true;
         if (clipWanted) clipFrame(frame);
-        if (watchCode && frame === watchEndFrame) watched();
+        if (watching && frame === watchEndFrame) watched();
       },
       frameEnded(frame, busyMs, buttons) {
         if (buttons) {

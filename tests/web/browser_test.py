@@ -11,7 +11,9 @@
    byte for byte as the runner wrote them after the same demo.
    The demo's record-setting game, as the link the runner's --share makes (index.html#r=CODE),
    plays in the page frame for frame as the runner plays that link, and is held on its result;
-   the player's saves are the same after it; half a link says it is damaged. After the demo's
+   the player's saves are the same after it. A link with a character too many or cut short says
+   it is damaged and leads on to play; a link or code pasted in the help opens its game, and a
+   damaged one says so. Share and Save clip show only once the program runs. After the demo's
    record, the page's Share gives that game's link with the code the runner's --share makes. In
    Chromium, the shared game's clip (index.html#r=CODE&clip) is recorded as a video as long as
    the game's frames played.
@@ -334,7 +336,12 @@ def check_watch(browser, base, code, dumps):
     wait_phase(browser, ["ready"], 120)
     check("watch" in browser.js("return document.getElementById('status').textContent"),
           "the start of a shared game does not say it is one")
+    check(not browser.shown("share-button") and not browser.shown("clip-button"),
+          "a shared game offers Share and Save clip before its link was read")
     browser.click("start")
+    browser.wait_for("return velmorine.frame > 0", 60, "the shared game's first frame")
+    check(browser.shown("share-button") and browser.shown("clip-button"),
+          "a shared game in play offers no Share and no Save clip")
     phase = wait_phase(browser, ["watched", "failed"], 300)
     check(phase == "watched", "the shared game did not play to its result: " + phase)
     captures = browser.js("return velmorine.captures")
@@ -351,14 +358,76 @@ def check_watch(browser, base, code, dumps):
     after = player_saves(browser)
     for name in SAVED_FILES:
         check(after[name] == before[name], "%s after watching a shared game: changed" % name)
-    browser.open(base + "/index.html?damaged#r=" + code[:len(code) // 2])
-    wait_phase(browser, ["ready"], 120)
+    # The record's game is kept, but its code is the running program's to make.
+    check(not browser.shown("share-button") and not browser.shown("clip-button"),
+          "before the game starts the page offers Share and Save clip, which cannot work yet")
+
+
+# Links as a chat leaves them, or cut short: (what follows "#r=" in the link, of the code).
+DAMAGED_LINKS = [
+    ("a full stop after it", lambda code: code + "."),
+    ("a bracket after it", lambda code: code + ")"),
+    ("an ellipsis after it", lambda code: code + "%E2%80%A6"),
+    ("half of it", lambda code: code[:len(code) // 2]),
+    ("19 characters of it", lambda code: code[:19]),
+    ("none of it", lambda code: ""),
+]
+
+
+def damaged_link_said(browser, what):
+    """The start of a damaged link's page clicked: what the page then says. It must say that
+    the link is damaged, offer to play instead, and offer nothing of the link to send on."""
     browser.click("start")
-    phase = wait_phase(browser, ["failed", "watched"], 60)
+    phase = wait_phase(browser, ["failed", "watched", "running"], 60)
     said = browser.js("return document.getElementById('failure').textContent")
     check(phase == "failed" and said.startswith("this link is damaged: "),
-          "a damaged link: the page is %s, saying %r" % (phase, said))
-    print("  a damaged link: %s" % said, flush=True)
+          "a link with %s: the page is %s, saying %r" % (what, phase, said))
+    check(browser.shown("failed-play") and not browser.shown("share-button") and not browser.shown("clip-button"),
+          "a link with %s: Play yourself %s, Share %s, Save clip %s" % (
+              what, *(["hidden", "shown"][browser.shown(e)] for e in ("failed-play", "share-button", "clip-button"))))
+    return said
+
+
+def check_damaged_links(browser, base, code):
+    """A damaged link says so and leads on to the player's own page."""
+    for what, damage in DAMAGED_LINKS:
+        browser.open(base + "/index.html?damaged#r=" + damage(code))
+        wait_phase(browser, ["ready"], 120)
+        said = damaged_link_said(browser, what)
+        print("  a link with %s: %s" % (what, said), flush=True)
+    browser.click("failed-play")
+    wait_phase(browser, ["ready"], 120)
+    where = browser.js("return [location.search, location.hash, document.getElementById('status').textContent]")
+    check(where[:2] == ["", ""] and where[2].endswith(" to start"),
+          "Play yourself after a damaged link: the page is at %r%r, saying %r" % tuple(where))
+
+
+def check_paste(browser, base, code):
+    """A link or code pasted in the help opens the shared game; a damaged paste says so as a
+    damaged link does; keys typed there reach neither the page nor the game."""
+    browser.open(base + "/index.html")
+    wait_phase(browser, ["ready"], 120)
+    browser.js("document.getElementById('watch-input').focus()")
+    browser.key("x")
+    typed = browser.js("return [velmorine.phase, document.getElementById('watch-input').value]")
+    check(typed == ["ready", "x"], "a key typed into the paste field: the page is %s, the field holds %r" % tuple(typed))
+    pastes = [("a link, spaces around it", " http://example.org/velmorine/index.html#r=%s&clip \n" % code, code),
+              ("a bare code", code, code), ("a code with a full stop", code + ".", None)]
+    for what, pasted, plays in pastes:
+        browser.js("window.testLeft = true; document.getElementById('watch-input').value = arguments[0]", pasted)
+        browser.click("watch-button")
+        browser.wait_for("return !window.testLeft && window.velmorine && velmorine.phase === 'ready'",
+                         120, "the pasted game's page")
+        status = browser.js("return document.getElementById('status').textContent")
+        check("watch the shared game" in status, "%s pasted: the page says %r" % (what, status))
+        if plays:
+            hash = browser.js("return location.hash")
+            check(hash == "#r=" + plays, "%s pasted: the page opened #%s" % (what, hash))
+        else:
+            said = damaged_link_said(browser, what + " pasted")
+            print("  %s pasted: %s" % (what, said), flush=True)
+        browser.open(base + "/index.html")
+        wait_phase(browser, ["ready"], 120)
 
 
 def check_saves_after_reload(browser, saves):
@@ -366,6 +435,11 @@ def check_saves_after_reload(browser, saves):
     browser.click("again")
     wait_phase(browser, ["running"], 120)
     check(not browser.shown("start"), "play again shows the start cover")
+    try:
+        browser.wait_for("return velmorine.frame > 0 && !document.getElementById('share-button').hidden", 30,
+                         "Share once the game runs")
+    except TimeoutError:
+        check(False, "the game runs, and its record's Share is not offered")
     for name, expected in saves.items():
         got = browser.js(READ_FILE, "/" + name)
         got = base64.b64decode(got) if got is not None else None
@@ -517,6 +591,10 @@ def main():
         check_saves_after_reload(browser, saves)
         print("A shared game:", flush=True)
         check_watch(browser, base, code, watch)
+        print("Damaged links:", flush=True)
+        check_damaged_links(browser, base, code)
+        print("A pasted link:", flush=True)
+        check_paste(browser, base, code)
         if args.engine == "chromium":
             print("A clip of a shared game:", flush=True)
             check_clip(browser, base, code)

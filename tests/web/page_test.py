@@ -325,6 +325,7 @@ def check_closed_on_result(browser, base, started):
         check(work is not None and struct.unpack_from("<i", work)[0] != NEW_GAME_WORK_WORD,
               "a tab closed on the result screen: the work save is still the new game's")
         print("  closed on the result: the new tab finds the record %d" % score, flush=True)
+    check(not browser.shown("share-button"), "before the game starts the page offers Share, which cannot work yet")
     browser.tap(centre(browser, "#start"))
     wait_phase(browser, ["running"], 30)
     frames_pass(browser, 30)
