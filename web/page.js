@@ -88,10 +88,12 @@
     const ratio = window.devicePixelRatio || 1;
     const width = window.innerWidth;
     const height = window.innerHeight;
-    const bar = document.querySelector('.bar').offsetHeight + document.getElementById('records').offsetHeight +
-      document.getElementById('shared').offsetHeight + 16;
     const landscape = width > height;
     document.body.classList.toggle('landscape', velmorine.touch && landscape);
+    // On its side a phone puts the record and a shared link beside the game (index.html).
+    const sideways = velmorine.touch && landscape;
+    const bar = document.querySelector('.bar').offsetHeight + 16 +
+      (sideways ? 0 : document.getElementById('records').offsetHeight + document.getElementById('shared').offsetHeight);
     let scale;
     if (velmorine.touch) {
       // Room for thumbs: a band below the screen, or a column each side.

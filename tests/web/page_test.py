@@ -159,7 +159,41 @@ def screen_layout(browser, what):
     check(shape["outside"] == 0, "%s: %d controls lie outside the viewport" % (what, shape["outside"]))
     wrong = browser.js(CRISP, browser.screenshot_data(), scale)
     check(wrong == 0, "%s: %d device pixels of the screen are not the game's pixel %dx%d" % (what, wrong, scale, scale))
+    thumb_sized(browser, what)
+    caption_clear(browser, what)
     return scale
+
+
+# The page's controls in sight that a thumb would miss: under 44 CSS pixels one way or the other.
+SMALL_CONTROLS = """
+return [...document.querySelectorAll('button, input, .pad [data-button], .dpad span')]
+  .map((e) => [e.id || e.className || e.textContent, e.getBoundingClientRect()])
+  .filter(([, r]) => r.width > 0 && r.height > 0 && (r.width < 44 || r.height < 44))
+  .map(([name, r]) => name + ' ' + Math.round(r.width) + 'x' + Math.round(r.height))"""
+
+
+def thumb_sized(browser, what):
+    if browser.js("return velmorine.touch"):
+        small = browser.js(SMALL_CONTROLS)
+        check(not small, "%s: controls smaller than a thumb: %s" % (what, ", ".join(small)))
+
+
+# A shared game's caption over its result, shown on the screen as it stands: the lowest game row
+# any of its parts reaches up to. The result's words and symbols end above row 190; below lies only
+# its hint line, which the page's caption takes the place of.
+CAPTION_TOP = """
+const cover = document.getElementById('watched'), screen = document.getElementById('screen').getBoundingClientRect();
+cover.hidden = false;
+const parts = [...cover.children].map((e) => e.getBoundingClientRect()).filter((r) => r.width > 0 && r.height > 0);
+cover.hidden = true;
+return Math.min(...parts.map((r) => (r.top - screen.top) * 240 / screen.height))"""
+RESULT_WORDS_END = 190
+
+
+def caption_clear(browser, what):
+    top = browser.js(CAPTION_TOP)
+    check(top >= RESULT_WORDS_END, "%s: a shared game's caption reaches up to the game's row %d, over its words"
+          % (what, top))
 
 
 # The whole factor that fills a 390x844 phone: (portrait, landscape) by device pixels to a CSS pixel.
@@ -329,6 +363,9 @@ def check_closed_on_result(browser, base, started):
     browser.tap(centre(browser, "#start"))
     wait_phase(browser, ["running"], 30)
     frames_pass(browser, 30)
+    check(browser.shown("share-button") and browser.shown("clip-button"),
+          "the game runs, and its record's Share and Save clip are not offered")
+    thumb_sized(browser, "the record's Share and Save clip")
 
 
 def check_pause(browser):
@@ -431,6 +468,7 @@ def check_paused_controls(browser):
         check(browser.js("return velmorine.paused && velmorine.phase === 'running'"), what + ": the pause ended")
 
     frame = pause()
+    thumb_sized(browser, "the pause")
     if browser.touch_screen:
         text = browser.js("return document.getElementById('paused').innerText")
         check("Tap to go on" in text and "Esc" not in text and "key" not in text,
@@ -453,6 +491,7 @@ def check_paused_controls(browser):
         browser.tap(centre(browser, "#help-button"))
         browser.wait_for("return document.body.classList.contains('help-open') && velmorine.paused", 5,
                          "Help to open")
+        thumb_sized(browser, "the help")
         if way == "Close":
             browser.tap(centre(browser, "#help-close"))
         elif way == "Escape":
