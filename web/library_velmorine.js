@@ -150,7 +150,8 @@ mergeInto(LibraryManager.library, {
   // the program is ready, while the logo plays, and written into the game's folders as each
   // arrives. Until then the game hears from velmorine_data_coming that a sound is on its way,
   // and loads it when it is there. A fetch that fails (no network, nothing kept offline) is tried
-  // again a little later.
+  // again a little later, unless a newer build has taken the page's place: then the game goes on
+  // without the sounds still to come.
   $VelmorineData__deps: ['$FS'],
   $VelmorineData__postset: 'VelmorineData.expect();',
   $VelmorineData: {
@@ -178,7 +179,10 @@ mergeInto(LibraryManager.library, {
       }
       var file = files[index];
       var address = Module['locateFile'] ? Module['locateFile'](file, '') : file;
+      var gone = false;
       fetch(address).then(function(response) {
+        // Another build took this page's place (sw.js): its files are not to be had again.
+        gone = response.status === 410;
         if (!response.ok) throw new Error(file + ': ' + response.status);
         return response.arrayBuffer();
       }).then(function(bytes) {
@@ -188,6 +192,7 @@ mergeInto(LibraryManager.library, {
         VelmorineData.arrived.push([file, performance.now()]);
         VelmorineData.fetchFrom(files, index + 1);
       }).catch(function(error) {
+        if (gone) return err('Velmorine: ' + error + ', of a build no longer served here; the game goes on without it');
         err('Velmorine: ' + error + '; trying again');
         setTimeout(function() { VelmorineData.fetchFrom(files, index); }, VelmorineData.retryMs);
       });

@@ -28,20 +28,25 @@ self.addEventListener('install', function (event) {
   // first load just left them; the others straight from the server, which may have a newer page.
   const request = (file) => new Request(file, { cache: file.includes('?v=') ? 'default' : 'reload' });
   // A build deployed during this install serves its own page already, which would not start
-  // beside this build's program: the install fails and keeps nothing, and the newer worker,
-  // which the page finds on its next visit, keeps the newer build whole.
-  const keepPage = (cache) => fetch(request(PAGE)).then(function (response) {
+  // beside this build's program: the install fails before it opens its cache, and the newer
+  // worker, which the page finds on its next visit, keeps the newer build whole.
+  const thisBuildsPage = fetch(request(PAGE)).then(function (response) {
     return response.clone().text().then(function (text) {
       if (!response.ok || !text.includes('data-version="' + VERSION + '"')) {
         throw new Error(PAGE + ' is not of build ' + VERSION);
       }
-      return cache.put(PAGE, response);
+      return response;
     });
   });
-  // What a failed install left in its cache is not deleted here: the same build may be the one
-  // active, in the same cache. The next build's activation deletes it with the scope's others.
-  event.waitUntil(caches.open(CACHE)
-    .then((cache) => Promise.all([keepPage(cache), cache.addAll(FILES.map(request))])));
+  // The page goes in last, so a cache without it was never whole. A cache this install made and
+  // could not fill goes with the install; one that was there before (the same build, kept by a
+  // worker before this one) stays.
+  const keep = (page) => caches.has(CACHE).then((had) => caches.open(CACHE)
+    .then((cache) => cache.addAll(FILES.map(request)).then(() => cache.put(PAGE, page)))
+    .catch((error) => (had ? Promise.resolve() : caches.delete(CACHE)).then(function () {
+      throw error;
+    })));
+  event.waitUntil(thisBuildsPage.then(keep));
 });
 
 // Whether a cache is one of this scope's builds: named after the scope, or, named after a build
@@ -74,10 +79,11 @@ self.addEventListener('fetch', function (event) {
   // Every address of the page (its options included) is the one page.
   const page = request.mode === 'navigate' && (path === '' || path === 'index.html');
   // A page of another build asks for its own program and data: never this build's in their
-  // place (a new program with an old page, or the reverse, would not start).
+  // place (a new program with an old page, or the reverse, would not start). Gone, not a
+  // network's failure, so that such a page stops asking (library_velmorine.js).
   const built = url.searchParams.get('v');
   if (built !== null && built !== VERSION) {
-    event.respondWith(Response.error());
+    event.respondWith(new Response(null, { status: 410, statusText: 'Another build' }));
     return;
   }
   event.respondWith(

@@ -179,8 +179,12 @@ class QuietHandler(http.server.SimpleHTTPRequestHandler):
     # Files (their paths in the site) held back until their event is set: a slow network's
     # late arrivals.
     held = {}
+    # Addresses (path and query) answered 503 at once: a network that fails them.
+    refused = set()
 
     def do_GET(self):
+        if self.path.lstrip("/") in self.refused:
+            return self.send_error(503)
         gate = self.held.get(self.path.split("?")[0].lstrip("/"))
         if gate is not None:
             gate.wait(600)

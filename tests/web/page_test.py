@@ -17,8 +17,9 @@ engine driven as far as it can be; what one cannot drive it says, and the others
 3. Offline and installable: after one visit the page starts with no network from its service
    worker's copy; a new build replaces the old copy whole; two deployments under two paths of
    one origin keep their own copies, and a new build of one replaces only its own; a worker whose
-   page is already of another build keeps nothing; Chromium finds nothing missing to install the
-   page.
+   page is already of another build keeps nothing, not even an empty cache; a tab of an older
+   build taken over by a newer one stops asking for the sounds it still lacks; Chromium finds
+   nothing missing to install the page.
 
 Chromium emulates the phone whole through its DevTools protocol. Firefox has its device pixels
 and a touch screen, but no installability check. WebKitGTK has neither device pixels nor a touch
@@ -37,7 +38,7 @@ import time
 
 from selenium.webdriver.common.keys import Keys
 
-from browser_test import check, failures, serve, wait_phase
+from browser_test import QuietHandler, check, failures, serve, wait_phase
 from engines import ENGINES, show_logs
 
 PHONE = (390, 844)
@@ -656,9 +657,56 @@ def check_new_build(browser, site, work):
                          % new, 60, "the new build to take over")
         check(kept(browser) == [("/index.html", new)], "after the new build the kept copies are %s" % kept(browser))
         stale = browser.js("return fetch('velmorine.wasm?v=%s').then((r) => r.status, () => 'refused')" % old)
-        check(stale == "refused", "the old build's program was answered with %s" % stale)
+        check(stale == 410, "the old build's program was answered with %s, not 410 (gone)" % stale)
         print("  build %s replaced %s" % (new, old), flush=True)
     finally:
+        server.shutdown()
+        server.server_close()
+
+
+# The page's fetches from now on, by address.
+COUNT_FETCHES = """
+window.testFetched = [];
+const before = window.fetch;
+window.fetch = function (input) {
+  testFetched.push(String(input instanceof Request ? input.url : input));
+  return before.apply(this, arguments);
+};"""
+
+
+def check_old_tab_taken_over(browser, site, work):
+    """A tab of an older build that still waits for a sound that follows the start (its fetch
+    failing and tried again) is taken over by a newer build's worker: it stops asking, since no
+    worker of a newer build has the old build's sounds, rather than asking every 3 s for ever."""
+    copy = os.path.join(work, "taken-over")
+    shutil.copytree(site, copy)
+    old = open(os.path.join(copy, "index.html")).read().split('data-version="')[1].split('"')[0]
+    tune = "sound/bgm/02.ogg?v=" + old
+    QuietHandler.refused.add(tune)
+    server = serve(copy)
+    try:
+        base = "http://127.0.0.1:%d" % server.server_address[1]
+        browser.open(base + "/index.html")
+        wait_phase(browser, ["ready"], 60)
+        browser.click("start")
+        wait_phase(browser, ["running"], 30)
+        browser.js(COUNT_FETCHES)
+        asked = "return testFetched.filter((a) => a.endsWith(arguments[0])).length"
+        browser.wait_for(asked + " > 0", 10, "the tune asked for again", tune)
+        restamp(copy, old, "4" * len(old))
+        state = browser.js(INSTALLED)
+        check(state in ("installed", "activating", "activated"), "the newer build's worker is %s" % state)
+        controlled(browser, 30)
+        taken = browser.js(asked, tune)
+        browser.wait_for(asked + " > %d" % taken, 10, "the tune asked of the newer worker", tune)
+        refused = browser.js(asked, tune)
+        time.sleep(7)
+        again = browser.js(asked, tune) - refused
+        check(again == 0, "refused by the newer build's worker, the old tab asked for its tune %d times more" % again)
+        check(browser.js("return velmorine.phase") == "running", "the old build's game did not play on")
+        print("  the old tab asked for its tune no more once the newer build's worker had taken it", flush=True)
+    finally:
+        QuietHandler.refused.discard(tune)
         server.shutdown()
         server.server_close()
 
@@ -718,6 +766,8 @@ def check_deployments(browser, site, work):
         check(state == "redundant", "a worker installed beside a page of another build: it is %s" % state)
         mixed = [k for k in kept(browser) if k[0] == "/mixed/index.html"]
         check(mixed == [], "the worker of build %s keeps the page of %s" % (build, mixed))
+        left = browser.js("return caches.keys().then((names) => names.filter((n) => n.endsWith('/mixed/')))")
+        check(left == [], "the failed install of build %s left the caches %s" % (build, left))
         print("  /stable/ and /beta/ keep their own copies; /mixed/ keeps none", flush=True)
     finally:
         server.shutdown()
@@ -751,6 +801,8 @@ def main():
         check_quit_keys(browser, base)
         print("A new build:", flush=True)
         check_new_build(browser, site, work)
+        print("An old tab taken over:", flush=True)
+        check_old_tab_taken_over(browser, site, work)
         print("Two deployments on one origin:", flush=True)
         check_deployments(browser, site, work)
         print("Offline and installable:", flush=True)
