@@ -418,7 +418,9 @@ def check_paste(browser, base, code):
     pastes = [("a link, spaces around it", " http://example.org/velmorine/index.html#r=%s&clip \n" % code, code),
               ("a bare code", code, code), ("a code with a full stop", code + ".", None)]
     for what, pasted, plays in pastes:
-        browser.js("window.testLeft = true; document.getElementById('watch-input').value = arguments[0]", pasted)
+        # At the foot of the help, which may scroll in a short window.
+        browser.js("window.testLeft = true; document.getElementById('watch-input').value = arguments[0];"
+                   "document.getElementById('watch-button').scrollIntoView({block: 'center'})", pasted)
         browser.click("watch-button")
         browser.wait_for("return !window.testLeft && window.velmorine && velmorine.phase === 'ready'",
                          120, "the pasted game's page")

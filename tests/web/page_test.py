@@ -702,9 +702,9 @@ def check_old_tab_taken_over(browser, site, work):
         refused = browser.js(asked, tune)
         time.sleep(7)
         again = browser.js(asked, tune) - refused
-        check(again == 0, "refused by the newer build's worker, the old tab asked for its tune %d times more" % again)
+        if check(again == 0, "refused by the newer build's worker, the old tab asked for its tune %d times more" % again):
+            print("  the old tab asked for its tune no more once the newer build's worker had taken it", flush=True)
         check(browser.js("return velmorine.phase") == "running", "the old build's game did not play on")
-        print("  the old tab asked for its tune no more once the newer build's worker had taken it", flush=True)
     finally:
         QuietHandler.refused.discard(tune)
         server.shutdown()
