@@ -146,8 +146,10 @@ def screen_layout(browser, what):
           .map((e) => e.getBoundingClientRect());
         const overlap = (a, b) => a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
         const inside = (a) => a.left >= 0 && a.top >= 0 && a.right <= innerWidth && a.bottom <= innerHeight;
+        const record = document.getElementById('records').getBoundingClientRect();
         return {w: c.width * ratio, h: c.height * ratio, scale: velmorine.scale, ratio: ratio,
-                covered: boxes.some((b) => overlap(b, c)),
+                covered: boxes.some((b) => overlap(b, c)) || overlap(record, c),
+                crowded: boxes.some((b) => overlap(b, record)),
                 outside: boxes.filter((b) => !inside(b)).length + (inside(c) ? 0 : 1),
                 shown: boxes.every((b) => b.width > 0)}""")
     scale = shape["scale"]
@@ -157,6 +159,7 @@ def screen_layout(browser, what):
     check(abs(shape["w"] - 320 * scale) < 0.1 and abs(shape["h"] - 240 * scale) < 0.1,
           "%s: the screen is %.2f x %.2f device pixels, not %d times 320x240" % (what, shape["w"], shape["h"], scale))
     check(shape["shown"] and not shape["covered"], "%s: the controls are missing or cover the screen" % what)
+    check(not shape["crowded"], "%s: the record lies over the controls" % what)
     check(shape["outside"] == 0, "%s: %d controls lie outside the viewport" % (what, shape["outside"]))
     wrong = browser.js(CRISP, browser.screenshot_data(), scale)
     check(wrong == 0, "%s: %d device pixels of the screen are not the game's pixel %dx%d" % (what, wrong, scale, scale))
@@ -367,6 +370,16 @@ def check_closed_on_result(browser, base, started):
     check(browser.shown("share-button") and browser.shown("clip-button"),
           "the game runs, and its record's Share and Save clip are not offered")
     thumb_sized(browser, "the record's Share and Save clip")
+    # On its side the phone puts the record, Share and Save clip beside the game.
+    browser.js("velmorine.hold()")
+    browser.wait_for("return velmorine.held", 5, "the game held")
+    browser.phone(PHONE[1], PHONE[0])
+    browser.wait_for("return document.body.classList.contains('landscape')", 5, "the landscape layout")
+    scale = screen_layout(browser, "landscape with the record's Share")
+    check(scale == PHONE_SCALES[browser.device_pixels][1], "landscape with the record's Share: the game at %dx" % scale)
+    browser.phone(*PHONE)
+    browser.wait_for("return !document.body.classList.contains('landscape')", 5, "the portrait layout")
+    browser.js("velmorine.release()")
 
 
 def check_pause(browser):
