@@ -152,9 +152,15 @@ class Browser:
         return self.js("const e = document.getElementById(arguments[0]);"
                        "return !!e && e.getClientRects().length > 0", element_id)
 
+    def crashed(self):
+        """What the browser said of a page process that died, or None while none has."""
+        return None
+
     def wait_for(self, body, timeout, what, *args):
-        """The script's first true value, asked every 50 ms; TimeoutError after timeout seconds."""
+        """The script's first true value, asked every 50 ms; TimeoutError after timeout seconds.
+        A page whose process died ends the wait at once, saying so, rather than at its timeout."""
         deadline = time.monotonic() + timeout
+        asked = 0
         while time.monotonic() < deadline:
             try:
                 value = self.js(body, *args)
@@ -162,6 +168,11 @@ class Browser:
                 value = None
             if value:
                 return value
+            asked += 1
+            if asked % 20 == 0:
+                said = self.crashed()
+                if said:
+                    raise RuntimeError("waiting for %s, the page's process died: %s" % (what, said))
             time.sleep(0.05)
         raise TimeoutError("timed out waiting for " + what)
 
@@ -330,8 +341,8 @@ class WebKit(SeleniumBrowser):
             env = dict(os.environ, DISPLAY=":%d" % self.display[1])
             # Its own cache and storage, not the user's.
             env["XDG_DATA_HOME"] = env["XDG_CACHE_HOME"] = os.path.join(work, "webkit")
-            self.service = Service("/usr/bin/WebKitWebDriver", env=env,
-                                   log_path=os.path.join(work, "webkit-driver.log"))
+            self.driver_log = os.path.join(work, "webkit-driver.log")
+            self.service = Service("/usr/bin/WebKitWebDriver", env=env, log_path=self.driver_log)
             self.service.start()
             options = Options()
             options.binary_location = self.MINIBROWSER
@@ -342,6 +353,17 @@ class WebKit(SeleniumBrowser):
         except BaseException:
             self.stop_processes()
             raise
+
+    def crashed(self):
+        # MiniBrowser says so on its standard error, which its driver writes to the log.
+        try:
+            with open(self.driver_log, errors="replace") as log:
+                for line in log:
+                    if "WebProcess CRASHED" in line:
+                        return line.strip()
+        except OSError:
+            pass
+        return None
 
     def viewport(self, width, height):
         inner = self.fit_viewport(width, height)
