@@ -341,6 +341,10 @@ class WebKit(SeleniumBrowser):
             env = dict(os.environ, DISPLAY=":%d" % self.display[1])
             # Its own cache and storage, not the user's.
             env["XDG_DATA_HOME"] = env["XDG_CACHE_HOME"] = os.path.join(work, "webkit")
+            # Painted by Skia on the CPU, not through GL: on Xvfb's software GL, WebKit 2.50's web
+            # process now and then dies at a bounds check in Skia's GPU resource cache (a trap,
+            # "invalid opcode", in its purgeable queue's removal), mid-game, whatever the page does.
+            env["WEBKIT_SKIA_ENABLE_CPU_RENDERING"] = "1"
             self.driver_log = os.path.join(work, "webkit-driver.log")
             self.service = Service("/usr/bin/WebKitWebDriver", env=env, log_path=self.driver_log)
             self.service.start()
