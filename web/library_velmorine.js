@@ -114,19 +114,28 @@ mergeInto(LibraryManager.library, {
 
     // Runs a call into the program between the page's turns, while the game is asleep inside its
     // frame. The call must not sleep itself: a second sleep would take the place of the game's,
-    // which would then wake to garbage. The C stack the sleeping game will come back to is left
-    // alone: the call runs far below it.
+    // which would then wake to garbage. ASYNCIFY leaves the stack pointer where the sleep found
+    // it: the frames the game will come back to lie above it, and nothing below it lives, down
+    // to the end of the stack the runtime gave the program. The call runs there, if there is room
+    // for it (past the end lie the program's globals), and the pointer is put back as the game
+    // left it, even after a call that threw.
     aside: function(call) {
       var top = stackSave();
-      stackRestore(top - VelmorineSaves.asideBytes);
+      var room = top - _emscripten_stack_get_end();
+      if (room < VelmorineSaves.asideBytes) {
+        err('Velmorine: ' + room + ' bytes of stack left beside the sleeping game, too few to call into it');
+        return 0;
+      }
       try {
         return call();
       } finally {
         stackRestore(top);
       }
     },
-    // Deeper than the game's frames ever go, and well inside emscripten's 5 MB stack.
-    asideBytes: 2 * 1024 * 1024,
+    // What a call aside may take: storing a replay and the settings went 12.4 KB below the game
+    // sleeping in a store (measured by the browser test's painted stack), reading a replay for
+    // its link less. The stack (web/CMakeLists.txt) has room for it below the game's frames.
+    asideBytes: 32 * 1024,
 
     // Calls back once every store so far has reached IndexedDB.
     settled: function(callback) {

@@ -53,10 +53,13 @@ struct Platform {
   void (*fileStored)(const char* path);
   // Takes a store of a whole file to finish later, on a thread of the machine's own, so that no
   // frame waits for the disk (storeInBackground: stores finish in the order taken; a failure
-  // goes to `failed`). NULL: the game stores at once, as a machine with fileStored must.
+  // goes to `failed`). A machine with fileStored must store at once instead, returning the
+  // error as storeWholeFile does (the browser, which so knows the store it is in). NULL: the
+  // game stores at once itself.
   int (*storeFile)(const char* path, const void* bytes, size_t size,
                    void (*failed)(const char* path, int error));
-  // Returns once every store storeFile took is finished; set with storeFile.
+  // Returns once every store storeFile took is finished; set with a storeFile that finishes
+  // stores later.
   void (*finishStores)();
   // Shows a message that ends the program where the player sees it (a window of its own) as well
   // as on stderr, which a game started from a menu does not show. NULL: stderr is enough.
@@ -65,7 +68,9 @@ struct Platform {
   // Set by the game, for a machine whose system may end the program at any moment once it has
   // said so (Windows' log-off and shut-down, a browser tab hidden or closed): stores what a quit
   // would store now (a result on show, the settings) and returns once every store is finished.
-  // Called on the game's own thread, between frames. NULL: the settings are not loaded yet.
+  // Called on the game's own thread, between frames; a browser calls it while the game sleeps
+  // inside a frame, even inside a store, which that machine makes again first. NULL: the
+  // settings are not loaded yet.
   void (*storeNow)();
   // Set by the game: the code of the link to the stored record's game (the text after "#r="),
   // or NULL when no record's game is stored. It reads the file aside, so a game may play on

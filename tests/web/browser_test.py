@@ -5,7 +5,9 @@
    frame of each scene (logo, title, stage select, game, result) must equal the runner's dump of
    that frame pixel for pixel, and the game must end on the same frame. The server holds the
    tune back until the stage has started: the title and the stage start without it, and it
-   plays once it arrives.
+   plays once it arrives. The page is hidden while the decide's store of the record's replay
+   sleeps before its rename: what it then puts into IndexedDB holds the record and that game's
+   replay. The stack, painted before the demo starts, is less than half used by its end.
 2. "Play again", clicked without waiting for the saves' copy to IndexedDB, reloads the page and
    starts the game at once; the saves (settings, work saves, replay) come back from IndexedDB
    byte for byte as the runner wrote them after the same demo.
@@ -47,6 +49,7 @@ from engines import ENGINES, show_logs
 # The one tune the game plays; it follows the start.
 TUNE = "sound/bgm/02.ogg"
 SAVED_FILES = ["save/config", "save/work.sav", "save/item_wk.sav", "replay/0/replay_data_j0.dat"]
+SCORE_RECORD_WORD = 308  # the only stage's best score in save/config
 # Keys pressed in the page and the raw buttons (0-18) they must hold.
 KEY_CASES = [
     ([Keys.ARROW_UP], [0]), ([Keys.ARROW_LEFT], [2]), ([Keys.ARROW_DOWN], [4]),
@@ -241,15 +244,21 @@ def player_buttons_become(browser, expected, what):
         return check(False, "%s: raw buttons %#x, expected %#x" % (what, got, expected))
 
 
-def check_demo(browser, base, picks, dumps, trace):
+def check_demo(browser, base, picks, dumps, trace, before_start):
     """The demo, on a network that brings the tune only once the game's stage has started: the
     title and the stage start without it, and look as the runner's do; the tune starts once it
     arrives."""
     frames = ",".join(str(f) for f in sorted(picks.values()))
     tune = threading.Event()
     QuietHandler.held[TUNE] = tune
+    demo = threading.Event()
+    QuietHandler.held["demo.txt"] = demo
     try:
         browser.open(base + "/index.html?demo&capture=" + frames)
+        # The demo starts once its input arrives, which the server holds until the page is ready.
+        wait_phase(browser, ["ready"], 120)
+        before_start(browser)
+        demo.set()
         browser.wait_for("return velmorine.frame >= %d" % (picks["title"] + 60), 120, "the title")
         check(browser.js("return Module.dataComing().includes(arguments[0]) && !Module.soundState().music", TUNE),
               "the title: the tune held back, yet it arrived or music plays")
@@ -263,8 +272,11 @@ def check_demo(browser, base, picks, dumps, trace):
     finally:
         tune.set()
         del QuietHandler.held[TUNE]
+        demo.set()
+        del QuietHandler.held["demo.txt"]
     phase = wait_phase(browser, ["ended", "failed"], 600)
-    check(phase == "ended", "the demo did not end as the game's quit: " + phase)
+    said = browser.js("return document.getElementById('failure').textContent")
+    check(phase == "ended", "the demo did not end as the game's quit: %s, saying %r" % (phase, said))
     state = browser.js("return velmorine")
     check(state["frame"] == trace[-1]["frame"],
           "the browser ended after frame %d, the runner after %d" % (state["frame"], trace[-1]["frame"]))
@@ -454,6 +466,99 @@ def check_saves_after_reload(browser, saves):
         print("  %-28s %s" % (name, "same" if got == expected else "DIFFERENT"), flush=True)
 
 
+# The stack below its pointer, painted before the program starts: how much of it the game ever
+# used is read back at the end.
+PAINT_STACK = """
+const end = Module._emscripten_stack_get_end(), base = Module._emscripten_stack_get_base();
+Module.HEAPU8.fill(0xa5, end, Module.stackSave());
+window.testStack = [end, base];
+"""
+STACK_USED = """
+const [end, base] = testStack;
+let deepest = end;
+while (deepest < base && Module.HEAPU8[deepest] === 0xa5) ++deepest;
+return [base - deepest, base - end];
+"""
+
+# The decide's replay store sleeps in its temporary file's flush (the first look at IndexedDB's
+# replay folder once the result shows): the page is hidden there, and what it puts into
+# IndexedDB in one go is kept, as a phone dropping the page then would keep it.
+HIDE_IN_STORE = """
+const resultFrame = arguments[0];
+function base64(bytes) {
+  if (!bytes) return null;
+  // The file system keeps some files' bytes signed (a copy of the program's memory).
+  bytes = new Uint8Array(bytes.buffer, bytes.byteOffset, bytes.byteLength);
+  let text = '';
+  for (let i = 0; i < bytes.length; i += 0x8000) text += String.fromCharCode.apply(null, bytes.subarray(i, i + 0x8000));
+  return btoa(text);
+}
+window.testHidden = null;
+const transaction = IDBDatabase.prototype.transaction;
+IDBDatabase.prototype.transaction = function (names, mode) {
+  const made = transaction.apply(this, arguments);
+  if (this.name === '/replay' && mode === 'readonly' && !testHidden && velmorine.frame >= resultFrame) {
+    testHidden = {};
+    made.addEventListener('complete', function () {
+      testHidden.replayThen = base64(Module.saves.read('/replay/0/replay_data_j0.dat'));
+      const puts = {}, put = IDBObjectStore.prototype.put;
+      IDBObjectStore.prototype.put = function (entry, path) {
+        if (entry.contents) puts[path] = base64(entry.contents);
+        return put.apply(this, arguments);
+      };
+      try {
+        testHidden.stored = Module.saves.storeNow();
+        testHidden.puts = puts;
+        // Share reads the kept replay aside too.
+        testHidden.shared = Module.saves.shareCode();
+      } catch (error) {
+        testHidden.error = String(error);
+      } finally {
+        IDBObjectStore.prototype.put = put;
+      }
+    });
+  }
+  return made;
+};
+"""
+
+
+def watch_store_in_flight(browser, trace):
+    """Before the demo starts on a page that never stored anything: the stack painted, and the
+    page to be hidden in the decide's store of the record's replay."""
+    result = min(t["frame"] for t in trace if t["scene"] == 2 and t["playState"] == 2)
+    browser.js(PAINT_STACK)
+    browser.js(HIDE_IN_STORE, result)
+
+
+def check_hidden_in_store(browser, saves):
+    """The page hidden while the decide's store of a new record's replay sleeps before its rename:
+    what it puts into IndexedDB then pairs the new record with its own game, not with no game (or
+    the game whose replay the store replaces). The stack, painted before the program started, is
+    read back: the game's deepest frames and the calls made beside them fit it with room to
+    spare."""
+    replay = "replay/0/replay_data_j0.dat"
+    hidden = browser.js("return testHidden")
+    if check(hidden and "puts" in hidden, "the page was never hidden in the decide's store: %s" % hidden):
+        check(hidden["replayThen"] is None, "hidden too late: the record's replay was already under its name")
+        check(hidden["stored"] == 1, "hidden in the decide's store, the page stored nothing")
+        puts = {path.lstrip("/"): base64.b64decode(data) for path, data in hidden["puts"].items()}
+        print("  hidden in the replay's store, the page put %s" % ", ".join(sorted(puts)), flush=True)
+        check(puts.get(replay) == saves[replay],
+              "hidden in the decide's store, the page put %s as the new record's replay" % (
+                  "nothing" if replay not in puts else "%d other bytes" % len(puts[replay])))
+        config = puts.get("save/config")
+        if check(config is not None, "hidden in the decide's store, the page put no settings"):
+            record = struct.unpack_from("<i", config, SCORE_RECORD_WORD * 4)[0]
+            expected = struct.unpack_from("<i", saves["save/config"], SCORE_RECORD_WORD * 4)[0]
+            check(record == expected, "the settings put hold the record %d, the runner's %d" % (record, expected))
+        check(hidden["shared"] is not None, "Share beside the decide's store found no game to share")
+    used, size = browser.js(STACK_USED)
+    print("  the game used %.1f KB of its %d KB stack at most" % (used / 1024, size // 1024), flush=True)
+    check(used <= size // 2, "the game used %d bytes of its %d byte stack: give it more in web/CMakeLists.txt"
+          % (used, size))
+
+
 def check_controls(browser, base):
     browser.open(base + "/index.html")
     wait_phase(browser, ["ready"], 120)
@@ -590,7 +695,9 @@ def main():
         browser = ENGINES[args.engine](work)
         base = "http://127.0.0.1:%d" % server.server_address[1]
         print("Demo in %s:" % args.engine, flush=True)
-        state = check_demo(browser, base, picks, dumps, trace)
+        state = check_demo(browser, base, picks, dumps, trace, lambda b: watch_store_in_flight(b, trace))
+        print("Hidden in the decide's store:", flush=True)
+        check_hidden_in_store(browser, saves)
         print("Share:", flush=True)
         check_share(browser, code)
         print("Saves after a reload:", flush=True)

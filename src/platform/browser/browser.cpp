@@ -3,6 +3,7 @@
 #include <SDL_mixer.h>
 
 #include <cstdio>
+#include <cstring>
 
 #include "platform/controls.h"
 #include "platform/files/files.h"
@@ -276,12 +277,57 @@ void webFileStored(const char* path) {
   velmorine_file_stored(path);
 }
 
+// The store the game is in the middle of. A store's fsync sleeps until IndexedDB has the folder,
+// and a page hidden meanwhile stores what a quit would store beside the sleeping game
+// (velmorine_store_now): the settings with a decide's new record would reach IndexedDB while
+// that record's replay is still in its temporary file, another game's (or none) under its name,
+// unless the store the game sleeps in is made again first.
+struct StoreInFlight {
+  char path[1024];  // longer than any path the game stores to
+  const void* bytes;
+  size_t size;
+  void (*failed)(const char* path, int error);
+};
+StoreInFlight storing = {"", NULL, 0, NULL};
+
+// Stores at once, as the game would without this hook, keeping in mind which store it is in.
+int webStoreFile(const char* path, const void* bytes, size_t size,
+                 void (*failed)(const char* path, int error)) {
+  // A store made beside the sleeping game (velmorine_store_now's) is not the one it sleeps in.
+  if (storing.bytes != NULL || std::strlen(path) >= sizeof storing.path) {
+    return storeWholeFile(path, bytes, size);
+  }
+  std::strcpy(storing.path, path);
+  storing.bytes = bytes;
+  storing.size = size;
+  storing.failed = failed;
+  const int error = storeWholeFile(path, bytes, size);
+  storing.bytes = NULL;
+  return error;
+}
+
+// The same bytes under the same name, from a temporary file of its own, so that what is stored
+// after it never reaches IndexedDB before it. Its bytes are still the game's own (a word file's
+// are in file order until its store returns). The game's store then ends as it would have,
+// renaming its copy of those bytes into place once more.
+void repeatStoreInFlight() {
+  if (storing.bytes == NULL) return;
+  const int error = storeWholeFile(storing.path, storing.bytes, storing.size);
+  if (error != 0) {
+    storing.failed(storing.path, error);
+  } else {
+    webFileStored(storing.path);
+  }
+}
+
 }  // namespace
 
 // The page is being hidden or left, and the tab may be dropped without a word: what a quit would
-// store is stored now (a result on show, the settings). Returns 1 once stored.
+// store is stored now (a result on show, the settings), after the store the game sleeps in, if
+// any. Returns 1 once stored.
 extern "C" __attribute__((used)) int velmorine_store_now() {
   if (platform.storeNow == NULL) return 0;
+  repeatStoreInFlight();
   platform.storeNow();
   return 1;
 }
@@ -321,6 +367,7 @@ void useNativePlatform() {
   platform.keyPicture = webKeyPicture;
   platform.effectVolume = webEffectVolume;
   platform.fileStored = webFileStored;
+  platform.storeFile = webStoreFile;
   platform.decideKey = webDecideKey;
   platform.volumeChanged = velmorine_volume_changed;
   platform.dataComing = velmorine_data_coming;
