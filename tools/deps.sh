@@ -42,6 +42,16 @@ if [[ $list -eq 1 ]]; then
   exit 0
 fi
 
+as_root=()
+[[ $(id -u) -eq 0 ]] || as_root=(sudo)
+# The browsers' drivers are reached at "localhost", which a bare root (a debootstrap chroot, a
+# minimal container) cannot resolve: it has no /etc/hosts.
+if [[ $tests -eq 1 ]] && ! getent hosts localhost >/dev/null; then
+  echo "Naming localhost in /etc/hosts"
+  printf '127.0.0.1\tlocalhost\n::1\tlocalhost ip6-localhost ip6-loopback\n' |
+    "${as_root[@]}" tee -a /etc/hosts >/dev/null
+fi
+
 installed="$(dpkg-query -W -f='${Package}:${Status}\n' "${packages[@]}" 2>/dev/null |
   sed -n 's/:install ok installed$//p' || true)"
 missing=()
@@ -51,10 +61,8 @@ done
 [[ ${#missing[@]} -eq 0 ]] && exit 0
 
 echo "Installing: ${missing[*]}"
-as_root=()
 if [[ $(id -u) -ne 0 ]]; then
   command -v sudo >/dev/null || { echo "Run as root (or install sudo) to install: ${missing[*]}" >&2; exit 1; }
-  as_root=(sudo)
 fi
 export DEBIAN_FRONTEND=noninteractive
 # Another install running at the same moment (an unattended upgrade) is waited for, not fatal.
