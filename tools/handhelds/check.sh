@@ -284,7 +284,8 @@ port_ran=$((SECONDS - launched))
 bare="$work/no-control"
 mkdir -p "$bare"
 (cd "$bare" && cmake -E tar xf "$zip")
-"$here/in-device.sh" "$device" "$bare" "cd /roms/ports && HOME=/root bash ./Velmorine.sh \
+# A game started all the same is ended after a minute.
+"$here/in-device.sh" "$device" "$bare" "cd /roms/ports && HOME=/root timeout 60 bash ./Velmorine.sh \
   > launcher.txt 2>&1; echo exit status \$? >> launcher.txt" > "$work/in-device.txt" 2>&1 ||
   fail "the stand-in device did not run: $(tail -3 "$work/in-device.txt")"
 bare_log="$(cat "$bare/velmorine/log.txt" 2>/dev/null)"
@@ -306,8 +307,8 @@ unset LD_LIBRARY_PATH
 export HOME=/root SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy DISPLAY="$1"
 bash ./Velmorine.sh > .check/screen-launcher.txt 2>&1 &
 launcher=$!
-# The check says when it has seen the screen; two minutes at most.
-for ((i = 0; i < 1200; ++i)); do
+# The check says when it has seen the screen; a minute and a half at most.
+for ((i = 0; i < 900; ++i)); do
   [[ ! -e .check/seen ]] && kill -0 "$launcher" 2>/dev/null || break
   sleep 0.1
 done
@@ -331,7 +332,8 @@ screen_on() {  # screen_on WxH
   "$here/in-device.sh" "$device" "$ports" \
     "bash /roms/ports/.check/screen.sh :$(cat "$fb/display")" > "$fb/in-device.txt" 2>&1 &
   run=$!
-  for ((until = SECONDS + 120; SECONDS < until; )); do
+  # The first frame shows within seconds, even under qemu.
+  for ((until = SECONDS + 60; SECONDS < until; )); do
     sleep 1
     if said="$(python3 "$here/screen_check.py" "$fb/Xvfb_screen0" "$work/x86/dumps" 2>&1)"; then
       seen=1
