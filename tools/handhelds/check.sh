@@ -3,14 +3,15 @@
 # compilers (tools/cpu/), then:
 # - the PortMaster port (velmorine.zip, built against Debian 11: cmake/portmaster-debian.cmake)
 #   is unpacked: every ELF file in it has its highest glibc version printed, and none may pass
-#   2.30; port.json (version 4, min_glibc the highest measured), gameinfo.xml and licenses/ are
-#   read. Then into a stand-in device (an arm64 Debian 11 root with SDL 2 but neither SDL 1.2 nor
-#   SDL_mixer) beside a stand-in control.txt; its Velmorine.sh runs there under qemu-aarch64 and
-#   starts the game with only the bundled libraries, headless, which shows its title at the
-#   largest whole factor, centred, and quits with its settings stored when the system asks;
-#   without control.txt it says so in log.txt and starts nothing; on real X displays (Xvfb) of
-#   six sizes the game shows at the largest whole factor, centred; the runner built the same way
-#   plays the demo in a fresh port folder with those libraries, byte for byte as the x86 runner;
+#   2.30, and Debian 11's loader (glibc 2.31) must load the program; port.json (version 4,
+#   min_glibc the highest measured), gameinfo.xml and licenses/ are read. Then into a stand-in
+#   device (an arm64 Debian 12 root with SDL 2 but neither SDL 1.2 nor SDL_mixer: Debian 11's SDL
+#   2 is too old for sdl12-compat) beside a stand-in control.txt; its Velmorine.sh runs there under
+#   qemu-aarch64 and starts the game with only the bundled libraries, headless, which shows its
+#   title at the largest whole factor, centred, and quits with its settings stored when the system
+#   asks; without control.txt it says so in log.txt and starts nothing; on real X displays (Xvfb)
+#   of six sizes the game shows at the largest whole factor, centred; the runner built the same
+#   way plays the demo in a fresh port folder with those libraries, byte for byte as the x86 runner;
 # - the OpenDingux package (velmorine.opk) is unpacked: its launcher entries, icon, manual and
 #   how it was packed; its program starts under qemu-mipsel from the image, read-only, with its
 #   saves under a stand-in $HOME; the runner plays the demo on the package's own pictures and
@@ -297,10 +298,10 @@ grep -q '^exit status [1-9]' "$bare/launcher.txt" ||
 [[ ! -e "$bare/velmorine/save/config" ]] || fail "without control.txt, the game ran"
 
 # The picture on today's screens: the launcher starts the game on a real X display of each size
-# (Xvfb, through SDL 2's X11 driver, under openbox, which gives a window asking for the whole
-# screen the whole screen as a device's own display does), and what the screen holds, read from
-# Xvfb's own copy of it, must be a frame of the game at the largest whole factor, centred, crisp,
-# black around it.
+# (Xvfb, through SDL 2's X11 driver; openbox hands the game's full-screen window the whole
+# display, as a device's own display is whole), and what the screen holds, read from Xvfb's own
+# copy of it, must be a frame of the game at the largest whole factor, centred, crisp, black
+# around it.
 { declare -f end_game; cat <<'DRIVE'; } > "$ports/.check/screen.sh"
 cd /roms/ports
 unset LD_LIBRARY_PATH
