@@ -1,13 +1,17 @@
 #!/usr/bin/env bash
-# Today's handhelds, checked without one. Both packages are built from the CPU check's arm64 and
-# mipsel cross builds (tools/cpu/), then:
-# - the PortMaster port (velmorine.zip) is unpacked into a stand-in device (an arm64 Debian 12 root
-#   with SDL 2 but neither SDL 1.2 nor SDL_mixer) beside a stand-in control.txt; its Velmorine.sh
-#   runs there under qemu-aarch64 and starts the game with only the bundled libraries, headless,
-#   which shows its title at the largest whole factor, centred, and quits with its settings stored
-#   when the system asks; the runner built the same way plays the demo in a fresh port folder
-#   with those libraries, byte for byte as the x86 runner; no library needs glibc above 2.34;
-#   port.json is read and its items are there;
+# Today's handhelds, checked without one. Both packages are cross-built with the CPU check's
+# compilers (tools/cpu/), then:
+# - the PortMaster port (velmorine.zip, built against Debian 11: cmake/portmaster-debian.cmake)
+#   is unpacked: every ELF file in it has its highest glibc version printed, and none may pass
+#   2.30, and Debian 11's loader (glibc 2.31) must load the program; port.json (version 4,
+#   min_glibc the highest measured), gameinfo.xml and licenses/ are read. Then into a stand-in
+#   device (an arm64 Debian 12 root with SDL 2 but neither SDL 1.2 nor SDL_mixer: Debian 11's SDL
+#   2 is too old for sdl12-compat) beside a stand-in control.txt; its Velmorine.sh runs there under
+#   qemu-aarch64 and starts the game with only the bundled libraries, headless, which shows its
+#   title at the largest whole factor, centred, and quits with its settings stored when the system
+#   asks; without control.txt it says so in log.txt and starts nothing; on real X displays (Xvfb)
+#   of six sizes the game shows at the largest whole factor, centred; the runner built the same
+#   way plays the demo in a fresh port folder with those libraries, byte for byte as the x86 runner;
 # - the OpenDingux package (velmorine.opk) is unpacked: its launcher entries, icon, manual and
 #   how it was packed; its program starts under qemu-mipsel from the image, read-only, with its
 #   saves under a stand-in $HOME; the runner plays the demo on the package's own pictures and
@@ -20,7 +24,9 @@ cd "$root"
 source "$here/frames.sh"
 started=$SECONDS
 
-"$here/setup.sh"
+# sdl12-compat's release from the shared sources beside the tree, unless one is named.
+shared_tarball="$root/../shared/sources/sdl12-compat-release-1.2.76.tar.gz"
+VELMORINE_SDL12COMPAT_TARBALL="${VELMORINE_SDL12COMPAT_TARBALL:-$shared_tarball}" "$here/setup.sh"
 tools/build.sh >/dev/null
 set_up=$SECONDS
 
@@ -67,14 +73,14 @@ build_for() {  # build_for ARCH TARGET...
     exit 1
   fi
 }
-build_for arm64 velmorine-run portmaster-zip
+build_for portmaster velmorine-run portmaster-zip
 build_for mipsel velmorine-run opk
 built=$SECONDS
 
 work="$root/build-handhelds-check"
 rm -rf "$work"
 mkdir -p "$work"
-zip="$root/build-arm64/velmorine.zip"
+zip="$root/build-portmaster/velmorine.zip"
 opk="$root/build-mipsel/velmorine.opk"
 device="$root/build-portmaster-device"
 
@@ -87,27 +93,102 @@ mkdir -p "$ports/.check" "$ports/PortMaster"
 (cd "$ports" && cmake -E tar xf "$zip")
 port="$ports/velmorine"
 
-# port.json: read as PortMaster reads it, its items in the zip.
-python3 - "$port/port.json" "$ports" <<'PY' || fail "port.json is not what PortMaster reads"
+# The glibc ceiling: every ELF file in the zip, with the highest glibc symbol version it needs
+# (printed on every run; above 2.30, the oldest glibc PortMaster's devices run, fails) and, had
+# one the C++ runtime not linked in, no GLIBCXX or CXXABI newer than Debian 11's.
+ceiling=2.30 glibcxx_ceiling=3.4.28 cxxabi_ceiling=1.3.12
+highest=0
+above() { [[ "$1" != "$2" && "$(printf '%s\n' "$1" "$2" | sort -V | tail -1)" == "$1" ]]; }
+newest() { sed -n "s/^$1_\([0-9][0-9.]*\)\$/\1/p" | sort -V | tail -1; }
+while IFS= read -r f; do
+  [[ "$(head -c 4 "$f" | od -An -tx1 | tr -d ' ')" == 7f454c46 ]] || continue
+  name="${f#"$ports"/}"
+  needs="$(aarch64-linux-gnu-objdump -p "$f" |
+    awk '/^Version References:/ { on = 1; next } /^$/ { on = 0 } on && NF == 4 { print $4 }')"
+  need="$(newest GLIBC <<< "$needs")"
+  echo "Handhelds check: $name needs GLIBC_${need:-(none)}"
+  if [[ -n "$need" ]] && above "$need" "$ceiling"; then
+    fail "$name needs glibc $need, above the port's ceiling of $ceiling"
+  fi
+  if [[ -n "$need" ]] && above "$need" "$highest"; then highest="$need"; fi
+  need="$(newest GLIBCXX <<< "$needs")"
+  [[ -z "$need" ]] || ! above "$need" "$glibcxx_ceiling" ||
+    fail "$name needs GLIBCXX_$need, above Debian 11's $glibcxx_ceiling"
+  need="$(newest CXXABI <<< "$needs")"
+  [[ -z "$need" ]] || ! above "$need" "$cxxabi_ceiling" ||
+    fail "$name needs CXXABI_$need, above Debian 11's $cxxabi_ceiling"
+  # What it needs must be bundled or the device's own: SDL 2 and the C library's.
+  for lib in $(aarch64-linux-gnu-objdump -p "$f" | awk '$1 == "NEEDED" { print $2 }'); do
+    case "$lib" in
+      libc.so.6 | libm.so.6 | libdl.so.2 | ld-linux-aarch64.so.1 | libSDL2-2.0.so.0) ;;
+      *) [[ -f "$port/libs.aarch64/$lib" ]] || fail "$name needs $lib, which the port lacks" ;;
+    esac
+  done
+done < <(find "$ports" -type f | sort)
+[[ "$highest" != 0 ]] || fail "no ELF file in the zip names a glibc version"
+# And loaded by an older glibc's own loader, Debian 11's 2.31 in the root the port is built
+# against, binding every symbol at once: each library is found (the bundled ones first, as the
+# launcher sets them) and each symbol version the program and they ask for is there.
+loaded="$(qemu-aarch64 -L "$root/build-portmaster-sysroot" -E LD_TRACE_LOADED_OBJECTS=1 \
+  -E LD_BIND_NOW=1 -E LD_WARN=1 -E LD_LIBRARY_PATH="$port/libs.aarch64" "$port/velmorine" 2>&1 ||
+  true)"
+if grep -q 'not found\|undefined symbol' <<< "$loaded" ||
+  ! grep -q '^[[:space:]]*libc\.so\.6 => ' <<< "$loaded"; then
+  fail "Debian 11's glibc does not load the program: $(tr '\n\t' '  ' <<< "$loaded")"
+fi
+
+# port.json: read as PortMaster's installer reads a version 4 file, its items in the zip, its
+# min_glibc the ceiling just measured; gameinfo.xml says the same.
+python3 - "$port" "$ports" "$highest" <<'PY' || fail "port.json or gameinfo.xml is not what PortMaster reads"
 import json, os, sys
-info = json.load(open(sys.argv[1]))
-attr = info["attr"]
+import xml.etree.ElementTree as ET
+port, ports, measured = sys.argv[1:]
+info = json.load(open(os.path.join(port, "port.json")))
+attr = info.get("attr", {})
 problems = []
-if info.get("version") != 2: problems.append("version is not 2")
+if info.get("version") != 4: problems.append("version is not 4")
 if info.get("name") != "velmorine.zip": problems.append("name is not velmorine.zip")
-for item in info.get("items", []):
-    if not os.path.exists(os.path.join(sys.argv[2], item)): problems.append(f"no item {item}")
 if not info.get("items"): problems.append("no items")
-for key in ("title", "desc", "inst", "genres"):
+for item in info.get("items") or []:
+    if not os.path.exists(os.path.join(ports, item)): problems.append(f"no item {item}")
+kinds = {"title": str, "porter": list, "desc": str, "inst": str, "genres": list,
+         "image": (dict, type(None)), "rtr": bool, "exp": bool, "runtime": (list, type(None)),
+         "reqs": list, "arch": list, "min_glibc": str}
+for key, kind in kinds.items():
+    if key not in attr: problems.append(f"no attr.{key}")
+    elif not isinstance(attr[key], kind):
+        problems.append(f"attr.{key} is a {type(attr[key]).__name__}")
+for key in ("title", "porter", "desc", "inst", "genres"):
     if not attr.get(key): problems.append(f"attr.{key} is empty")
+# PortMaster's genres.
+genres = {"action", "adventure", "arcade", "casino/card", "fps", "platformer", "puzzle", "racing",
+          "rhythm", "rpg", "simulation", "sports", "strategy", "visual novel", "other"}
+if not set(attr.get("genres") or []) <= genres: problems.append("attr.genres are not PortMaster's")
 if attr.get("inst") != "Ready to run.": problems.append("attr.inst is not 'Ready to run.'")
 if attr.get("rtr") is not True: problems.append("attr.rtr is not true")
-if attr.get("arch") != ["aarch64"]: problems.append("attr.arch is not [\"aarch64\"]")
+if attr.get("exp") is not False: problems.append("attr.exp is not false")
+if attr.get("runtime"): problems.append("attr.runtime names a runtime the port does not need")
+if attr.get("arch") != ["aarch64"]: problems.append('attr.arch is not ["aarch64"]')
+if attr.get("min_glibc") != measured:
+    problems.append(f"attr.min_glibc is {attr.get('min_glibc')!r}, the files need {measured}")
+games = ET.parse(os.path.join(port, "gameinfo.xml")).getroot().findall("game")
+if len(games) != 1:
+    problems.append("gameinfo.xml does not hold one game")
+else:
+    game = games[0]
+    if game.findtext("path") != "./" + (info.get("items") or ["?"])[0]:
+        problems.append("gameinfo.xml's path is not the launcher's")
+    for key, wanted in (("name", attr.get("title")), ("desc", attr.get("desc"))):
+        if (game.findtext(key) or "").strip() != wanted:
+            problems.append(f"gameinfo.xml's {key} is not port.json's")
+    image = game.findtext("image") or ""
+    if not os.path.isfile(os.path.join(ports, image)):
+        problems.append(f"gameinfo.xml's image {image!r} is not in the zip")
 for p in problems: print(f"port.json: {p}", file=sys.stderr)
 sys.exit(1 if problems else 0)
 PY
 for f in Velmorine.sh velmorine/velmorine velmorine/gameinfo.xml velmorine/README.md \
-  velmorine/screenshot.png velmorine/licenses/LICENSE.velmorine.txt velmorine/save; do
+  velmorine/screenshot.png velmorine/save; do
   [[ -e "$ports/$f" ]] || fail "the zip has no $f"
 done
 [[ -x "$ports/Velmorine.sh" && -x "$port/velmorine" ]] || fail "the launcher or the program is not executable"
@@ -115,23 +196,20 @@ shot_size="$(od -An -tu1 -j16 -N8 "$port/screenshot.png" | awk '{ print $3 * 256
 read -r shot_w shot_h <<< "$shot_size"
 ((shot_w >= 640 && shot_h >= 480)) || fail "the screenshot is ${shot_w}x${shot_h}, under 640x480"
 
-# The glibc ceiling: the highest symbol version the program and each bundled library need.
-ceiling=2.34
-highest=0
-for f in "$port/velmorine" "$port"/libs.aarch64/*; do
-  need="$(aarch64-linux-gnu-objdump -p "$f" | sed -n 's/.*GLIBC_\([0-9.]*\)$/\1/p' | sort -V | tail -1)"
-  [[ -n "$need" ]] || continue
-  if [[ "$(printf '%s\n' "$need" "$ceiling" | sort -V | tail -1)" != "$ceiling" ]]; then
-    fail "$(basename "$f") needs glibc $need, above the port's ceiling of $ceiling"
-  fi
-  [[ "$(printf '%s\n' "$need" "$highest" | sort -V | tail -1)" == "$need" ]] && highest="$need"
-  # What it needs must be bundled or the device's own: SDL 2 and the C library's.
-  for lib in $(aarch64-linux-gnu-objdump -p "$f" | awk '$1 == "NEEDED" { print $2 }'); do
-    case "$lib" in
-      libc.so.6 | libm.so.6 | ld-linux-aarch64.so.1 | libSDL2-2.0.so.0) ;;
-      *) [[ -f "$port/libs.aarch64/$lib" ]] || fail "$(basename "$f") needs $lib, which the port lacks" ;;
-    esac
-  done
+# licenses/: flat, the game's and one LICENSE.<component>.txt for each bundled library.
+[[ -z "$(find "$port/licenses" -mindepth 1 -type d)" ]] || fail "licenses/ has folders in it"
+components=(velmorine)
+for f in "$port"/libs.aarch64/*; do
+  case "$(basename "$f")" in
+    libSDL-1.2.so.*) components+=(sdl12-compat) ;;
+    libSDL_mixer-1.2.so.*) components+=(SDL_mixer) ;;
+    libvorbis.so.* | libvorbisfile.so.*) components+=(libvorbis) ;;
+    libogg.so.*) components+=(libogg) ;;
+    *) fail "libs.aarch64/$(basename "$f") is no library the check knows the licence of" ;;
+  esac
+done
+for component in "${components[@]}"; do
+  [[ -s "$port/licenses/LICENSE.$component.txt" ]] || fail "licenses/ has no LICENSE.$component.txt"
 done
 
 # The stand-in device has SDL 2 and no SDL 1.2 of its own.
@@ -153,23 +231,33 @@ get_controls() {
   DEVICE=19000000010000000100000000010000
   sdl_controllerconfig="19000000010000000100000000010000,Stand-in handheld,a:b0,b:b1,x:b2,y:b3,back:b8,start:b9,leftshoulder:b4,rightshoulder:b5,dpup:b12,dpdown:b13,dpleft:b14,dpright:b15,leftx:a0,lefty:a1,platform:Linux,"
 }
-pm_platform_helper() { echo "$1" > /roms/ports/.check/helped; }
+pm_platform_helper() {
+  echo "$1" > /roms/ports/.check/helped
+  printf '%s\n' "$LD_LIBRARY_PATH" > /roms/ports/.check/library-path
+}
 pm_finish() { echo finished > /roms/ports/.check/finished; }
 CONTROL
 
-# The launcher as PortMaster starts it, headless; once the title has been on the screen a while,
-# the system asks the game to end (SIGTERM), as a device's menu does.
-{ declare -f until_frame; cat <<'DRIVE'; } > "$ports/.check/drive.sh"
+# Ends the game the launcher LAUNCHER started (SIGTERM), as a device's menu does.
+end_game() {
+  local stat pid parent
+  for stat in /proc/[0-9]*/stat; do
+    read -r pid _ _ parent _ < "$stat" || continue
+    [[ "$parent" == "$1" ]] && kill -TERM "$pid"
+  done
+}
+
+# The launcher as PortMaster starts it, headless, on a system that sets no library path; once the
+# title has been on the screen a while, the system asks the game to end.
+{ declare -f until_frame end_game; cat <<'DRIVE'; } > "$ports/.check/drive.sh"
 cd /roms/ports
+unset LD_LIBRARY_PATH
 export HOME=/root SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy SDL_VIDEO_DUMMY_SAVE_FRAMES=1
 bash ./Velmorine.sh > .check/launcher.txt 2>&1 &
 launcher=$!
 # The logo lasts 182 frames; the title follows.
 if until_frame velmorine "$launcher" 260; then
-  for stat in /proc/[0-9]*/stat; do
-    read -r pid _ _ parent _ < "$stat" || continue
-    [[ "$parent" == "$launcher" ]] && kill -TERM "$pid"
-  done
+  end_game "$launcher"
 else
   echo "the title never showed" >> .check/launcher.txt
 fi
@@ -186,8 +274,93 @@ grep -qx 'exit status 0' <<< "$launcher_said" ||
 [[ -f "$ports/.check/finished" ]] || fail "Velmorine.sh did not call pm_finish"
 [[ "$(cat "$ports/.check/helped" 2>/dev/null)" == /roms/ports/velmorine/velmorine ]] ||
   fail "Velmorine.sh did not hand the program to pm_platform_helper"
+# An empty entry in the library path would be the working folder.
+[[ "$(cat "$ports/.check/library-path" 2>/dev/null)" == /roms/ports/velmorine/libs.aarch64 ]] ||
+  fail "Velmorine.sh set LD_LIBRARY_PATH to '$(cat "$ports/.check/library-path" 2>/dev/null)'," \
+    "not the port's libs.aarch64 alone"
 stored_and_shown "$port" "the game" "in the port's folder (save/config)" "the port"
 port_ran=$((SECONDS - launched))
+
+# Without PortMaster's control.txt the launcher says so in log.txt, in one line, and starts nothing.
+bare="$work/no-control"
+mkdir -p "$bare"
+(cd "$bare" && cmake -E tar xf "$zip")
+# A game started all the same is ended after a minute.
+"$here/in-device.sh" "$device" "$bare" "cd /roms/ports && HOME=/root timeout 60 bash ./Velmorine.sh \
+  > launcher.txt 2>&1; echo exit status \$? >> launcher.txt" > "$work/in-device.txt" 2>&1 ||
+  fail "the stand-in device did not run: $(tail -3 "$work/in-device.txt")"
+bare_log="$(cat "$bare/velmorine/log.txt" 2>/dev/null)"
+if [[ "$(wc -l <<< "$bare_log")" != 1 || "$bare_log" != *control.txt* ]]; then
+  fail "without control.txt, log.txt says: '$(tr '\n' ' ' <<< "$bare_log")'"
+fi
+grep -q '^exit status [1-9]' "$bare/launcher.txt" ||
+  fail "without control.txt, Velmorine.sh ended with $(tail -1 "$bare/launcher.txt")"
+[[ ! -e "$bare/velmorine/save/config" ]] || fail "without control.txt, the game ran"
+
+# The picture on today's screens: the launcher starts the game on a real X display of each size
+# (Xvfb, through SDL 2's X11 driver; openbox hands the game's full-screen window the whole
+# display, as a device's own display is whole), and what the screen holds, read from Xvfb's own
+# copy of it, must be a frame of the game at the largest whole factor, centred, crisp, black
+# around it.
+{ declare -f end_game; cat <<'DRIVE'; } > "$ports/.check/screen.sh"
+cd /roms/ports
+unset LD_LIBRARY_PATH
+export HOME=/root SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy DISPLAY="$1"
+bash ./Velmorine.sh > .check/screen-launcher.txt 2>&1 &
+launcher=$!
+# The check says when it has seen the screen; a minute and a half at most.
+for ((i = 0; i < 900; ++i)); do
+  [[ ! -e .check/seen ]] && kill -0 "$launcher" 2>/dev/null || break
+  sleep 0.1
+done
+end_game "$launcher"
+wait "$launcher"
+echo "exit status $?" >> .check/screen-launcher.txt
+DRIVE
+screen_on() {  # screen_on WxH
+  local size="$1" fb="$work/screen-$1" xvfb wm run said="" seen=0 until
+  mkdir -p "$fb"
+  rm -f "$ports/.check/seen"
+  Xvfb -displayfd 3 -screen 0 "${size}x24" -fbdir "$fb" -nolisten tcp -noreset \
+    3> "$fb/display" 2> "$fb/xvfb.txt" &
+  xvfb=$!
+  for ((until = SECONDS + 20; SECONDS < until; )); do
+    [[ -s "$fb/display" ]] && break
+    sleep 0.1
+  done
+  DISPLAY=":$(cat "$fb/display")" openbox > "$fb/openbox.txt" 2>&1 &
+  wm=$!
+  "$here/in-device.sh" "$device" "$ports" \
+    "bash /roms/ports/.check/screen.sh :$(cat "$fb/display")" > "$fb/in-device.txt" 2>&1 &
+  run=$!
+  # The first frame shows within seconds, even under qemu.
+  for ((until = SECONDS + 60; SECONDS < until; )); do
+    sleep 1
+    if said="$(python3 "$here/screen_check.py" "$fb/Xvfb_screen0" "$work/x86/dumps" 2>&1)"; then
+      seen=1
+      break
+    fi
+    kill -0 "$run" 2>/dev/null || break
+  done
+  touch "$ports/.check/seen"
+  wait "$run" || fail "the stand-in device did not run on $size: $(tail -3 "$fb/in-device.txt")"
+  kill "$wm" "$xvfb"
+  wait "$wm" "$xvfb" || true
+  if [[ $seen -eq 1 ]]; then
+    echo "Handhelds check: $size: ${said#screen check: }"
+  else
+    fail "on a $size screen: $(tr '\n' ' ' <<< "$said")" \
+      "$(tr '\n' ' ' < "$ports/.check/screen-launcher.txt" 2>/dev/null)"
+  fi
+  grep -qx 'exit status 0' "$ports/.check/screen-launcher.txt" 2>/dev/null ||
+    fail "on a $size screen, Velmorine.sh did not end well:" \
+      "$(tr '\n' ' ' < "$ports/.check/screen-launcher.txt" 2>/dev/null)"
+}
+screens_started=$SECONDS
+for size in 640x480 720x720 854x480 960x544 1024x768 1280x720; do
+  screen_on "$size"
+done
+screens_took=$((SECONDS - screens_started))
 
 # The runner, built as the program is, in a fresh port folder with the port's libraries.
 play="$work/port-demo"
@@ -195,7 +368,7 @@ mkdir -p "$play/dumps" "$play/unpacked"
 (cd "$play/unpacked" && cmake -E tar xf "$zip")
 mv "$play/unpacked/velmorine" "$play/game"
 cp tools/demo/demo.txt "$play/input.txt"
-cp build-arm64/tools/velmorine-run "$play/game/"
+cp build-portmaster/tools/velmorine-run "$play/game/"
 "$here/in-device.sh" "$device" "$play" "cd /roms/ports/game &&
   LD_LIBRARY_PATH=/roms/ports/game/libs.aarch64 SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy \
   ./velmorine-run --input ../input.txt --trace ../trace.txt --dump ../dumps --frames 3000 \
@@ -272,7 +445,7 @@ tools/cpu/compare.sh demo x86 "$work/x86" "OpenDingux package" "$od_play" ||
 echo "Handhelds check: $zip ($(du -k "$zip" | cut -f1) KiB), $opk ($(du -k "$opk" | cut -f1) KiB);" \
   "highest glibc the port needs: $highest (ceiling $ceiling)"
 echo "Handhelds check: set-up and host build $((set_up - started)) s, packages $((built - set_up)) s," \
-  "the port in its device $port_ran s, $((SECONDS - started)) s in all"
+  "the port in its device $port_ran s, on six screens $screens_took s, $((SECONDS - started)) s in all"
 if [[ $failed -ne 0 ]]; then
   echo "Handhelds check FAILED (runs kept in $work)" >&2
   exit 1

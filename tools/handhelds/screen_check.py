@@ -1,10 +1,11 @@
 #!/usr/bin/env python3
-"""Checks a frame the display showed (a BMP that SDL 2's dummy video driver saved) against the
-game's own frames: the 320x240 picture must be there whole, at the largest whole factor that fits
-the display, centred between black borders, every game pixel a crisp square of one colour, and
-its picture one of the frames the x86 runner dumped (8-bit BMPs).
+"""Checks a frame the display showed (a BMP that SDL 2's dummy video driver saved, or the XWD
+screen image that Xvfb keeps with -fbdir) against the game's own frames: the 320x240 picture must
+be there whole, at the largest whole factor that fits the display, centred between black borders,
+every game pixel a crisp square of one colour, and its picture one of the frames the x86 runner
+dumped (8-bit BMPs), and not of one colour alone (a screen the game has not drawn on yet).
 
-Usage: screen_check.py SHOWN.bmp DUMPS_DIR    Prints what it found; exits 1 when it is wrong.
+Usage: screen_check.py SHOWN DUMPS_DIR    Prints what it found; exits 1 when it is wrong.
 """
 import os
 import struct
@@ -13,11 +14,32 @@ import sys
 GAME_W, GAME_H = 320, 240
 
 
+def read_xwd(path, data):
+    """An XWD image of a 24-bit TrueColor screen, as read_bmp gives it."""
+    fields = struct.unpack_from(">25I", data, 0)
+    header, version, pixmap_format, depth, width, height = fields[:6]
+    byte_order, bits, pitch = fields[7], fields[11], fields[12]
+    masks, colours = fields[14:17], fields[19]
+    if version != 7 or pixmap_format != 2 or bits != 32 or depth != 24:
+        raise ValueError(f"{path}: not a 24-bit ZPixmap XWD image")
+    shifts = [(m & -m).bit_length() - 1 for m in masks]
+    order = "little" if byte_order == 0 else "big"
+    offset = header + 12 * colours
+    rows = []
+    for y in range(height):
+        row = data[offset + y * pitch : offset + y * pitch + 4 * width]
+        pixels = [int.from_bytes(row[4 * x : 4 * x + 4], order) for x in range(width)]
+        rows.append([tuple((p & m) >> s for m, s in zip(masks, shifts)) for p in pixels])
+    return width, height, rows
+
+
 def read_bmp(path):
     """(width, height, rows of (r, g, b) tuples, top row first)."""
     data = open(path, "rb").read()
+    if data[:2] != b"BM" and len(data) >= 100 and struct.unpack_from(">I", data, 4)[0] == 7:
+        return read_xwd(path, data)
     if data[:2] != b"BM":
-        raise ValueError(f"{path} is not a BMP")
+        raise ValueError(f"{path} is neither a BMP nor an XWD image")
     offset = struct.unpack_from("<I", data, 10)[0]
     header = struct.unpack_from("<I", data, 14)[0]
     width, height = struct.unpack_from("<ii", data, 18)
@@ -92,6 +114,8 @@ def main():
                         problems.append(f"game pixel ({gx}, {gy}) is not one colour at {factor}x")
             row.append(colour)
         picture.append(row)
+    if all(c == picture[0][0] for row in picture for c in row):
+        problems.append("the picture is of one colour: the game has drawn nothing there")
     # The screen's palette is set once, so the dumps are compared by their palette indices.
     names = sorted(os.listdir(dumps))
     match = None
