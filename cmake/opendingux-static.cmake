@@ -26,8 +26,10 @@ if(NOT EXISTS "${VELMORINE_OPENDINGUX_LIBS}/lib/libSDL.a")
   message(FATAL_ERROR "No static SDL 1.2 at ${VELMORINE_OPENDINGUX_LIBS}: run "
     "tools/handhelds/opendingux_libs.sh")
 endif()
-# The compiler's own C library (/usr/mipsel-linux-gnu) and the prefix; no sysroot of a device.
-set(CMAKE_FIND_ROOT_PATH "${VELMORINE_OPENDINGUX_LIBS}" /usr/mipsel-linux-gnu)
+# Libraries are looked up in the prefix only: the C library's (libm, libpthread) are left to the
+# compiler, which links its static ones, where a search would find their shared ones. No sysroot
+# of a device: the compiler's own C library is the one linked in.
+set(CMAKE_FIND_ROOT_PATH "${VELMORINE_OPENDINGUX_LIBS}")
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
