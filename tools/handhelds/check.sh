@@ -269,6 +269,12 @@ needs_nothing() {  # needs_nothing FILE NAME
   [[ -z "$needed" ]] || fail "$2 needs libraries from the device: $needed"
 }
 needs_nothing "$image/velmorine" "the OpenDingux program"
+# Its SDL draws on the framebuffer console and plays through ALSA, which reads the device's own
+# configuration.
+od_strings="$(strings -n 4 "$image/velmorine")"
+for wanted in fbcon alsa /usr/share/alsa; do
+  grep -qx -- "$wanted" <<< "$od_strings" || fail "the OpenDingux program has no '$wanted' in it"
+done
 needs_nothing "$od_runner" "the OpenDingux runner"
 
 # The program in a root of nothing but the unpacked image, read-only (as OpenDingux mounts a
