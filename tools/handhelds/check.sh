@@ -11,9 +11,9 @@
 # - the OpenDingux package (velmorine.opk) is unpacked: its launcher entries, icon, manual and
 #   how it was packed; its program asks for no loader and no library; it starts under
 #   qemu-mipsel in a root that holds nothing but the unpacked package (read-only) and a stand-in
-#   $HOME, and stores its settings there past the title when the system asks it to end; the
-#   runner, built the same way, plays the demo in such a root on the package's own pictures and
-#   sounds byte for byte as the x86 runner.
+#   $HOME, and stores its settings there past the title when the system asks it to end, looking
+#   for no library on the way; the runner, built the same way, plays the demo in such a root on
+#   the package's own pictures and sounds byte for byte as the x86 runner.
 # Any failure is named. Usage: tools/handhelds/check.sh   (as root on Debian 12; CI runs it)
 #   VELMORINE_CHECK_OPK=FILE checks that package instead of the one built here.
 set -euo pipefail
@@ -282,10 +282,15 @@ needs_nothing "$od_runner" "the OpenDingux runner"
 qemu_static="$root/build-opendingux-qemu/qemu-mipsel-static"
 mkdir -p "$od_root/home"
 before="$(find "$image" | sort | sha256sum)"
-HOME=/home SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy "$here/in-empty-root.sh" "$qemu_static" \
-  "$od_root" --ro /opk --term 12 /opk/velmorine > "$work/opk-run.txt" 2>&1 ||
+# qemu lists every system call it makes (QEMU_STRACE), so that any library looked for shows.
+HOME=/home SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy QEMU_STRACE=1 "$here/in-empty-root.sh" \
+  "$qemu_static" "$od_root" --ro /opk --term 12 /opk/velmorine > "$work/opk-run.txt" 2>&1 ||
   fail "the empty root could not be made: $(tail -3 "$work/opk-run.txt" | tr '\n' ' ')"
-opk_said="$(cat "$work/opk-run.txt")"
+opk_said="$(grep -vE '^[0-9]+ [a-z_0-9]+\(' "$work/opk-run.txt" || true)"
+looked_for="$(grep -oE '^[0-9]+ (open|openat|openat2|execve|access|faccessat|statx|stat64)\([^"]*"[^"]*"' \
+  "$work/opk-run.txt" | grep -oE '"[^"]*"$' | tr -d '"' | grep -E '\.so($|\.)|^/(usr/)?lib/' |
+  sort -u | tr '\n' ' ' || true)"
+[[ -z "$looked_for" ]] || fail "the OpenDingux program looked for libraries at run time: $looked_for"
 grep -qx 'exit status 0' <<< "$opk_said" ||
   fail "the OpenDingux program did not end well: $(tail -5 <<< "$opk_said" | tr '\n' ' ')"
 [[ "$(find "$image" | sort | sha256sum)" == "$before" ]] || fail "the package's image took a file"
