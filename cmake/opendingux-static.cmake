@@ -42,5 +42,7 @@ set(ENV{PKG_CONFIG_SYSROOT_DIR} "")
 set(PKG_CONFIG_ARGN --static)
 
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
+# The package carries the licences of everything linked in (dist/CMakeLists.txt).
+set(VELMORINE_OPK_LINKED_LICENSES "${VELMORINE_OPENDINGUX_LIBS}/licenses")
 
 set(CMAKE_CROSSCOMPILING_EMULATOR qemu-mipsel)

@@ -269,6 +269,11 @@ needs_nothing() {  # needs_nothing FILE NAME
   [[ -z "$needed" ]] || fail "$2 needs libraries from the device: $needed"
 }
 needs_nothing "$image/velmorine" "the OpenDingux program"
+# Everything linked in brings its licence, and where its source is.
+for part in SDL SDL_mixer alsa-lib libogg libvorbis glibc gcc-runtime; do
+  [[ -s "$image/licenses/LICENSE.$part.txt" ]] || fail "the package has no licenses/LICENSE.$part.txt"
+done
+[[ -s "$image/licenses/SOURCES.txt" ]] || fail "the package has no licenses/SOURCES.txt"
 # Its SDL draws on the framebuffer console and plays through ALSA, which reads the device's own
 # configuration.
 od_strings="$(strings -n 4 "$image/velmorine")"

@@ -73,7 +73,7 @@ for s in "${sources[@]}"; do
   versions+=("$(grep "^${s}_" <<< "$dscs" | head -1 | sed 's/\.dsc$//')")
 done
 # Raise this when the steps below change what the folder holds.
-recipe=1
+recipe=2
 key="$(printf '%s\n' "${versions[@]}" "gcc $($host-gcc -dumpfullversion)" "recipe $recipe" |
   sha256sum | cut -c1-16)"
 [[ "$(cat "$prefix/.velmorine-key" 2>/dev/null)" == "$key" ]] && exit 0
@@ -173,11 +173,21 @@ cp "$work"/libsdl1.2-*/debian/copyright "$prefix/licenses/LICENSE.SDL.txt"
 cp "$work"/libogg-*/debian/copyright "$prefix/licenses/LICENSE.libogg.txt"
 cp "$work"/libvorbis-*/debian/copyright "$prefix/licenses/LICENSE.libvorbis.txt"
 cp "$work"/sdl-mixer1.2-*/debian/copyright "$prefix/licenses/LICENSE.SDL_mixer.txt"
+# The C library and the C++ runtime that the compiler links in, as Debian's cross packages give
+# their licences.
+cp /usr/share/doc/libc6-dev-mipsel-cross/copyright "$prefix/licenses/LICENSE.glibc.txt"
+cp /usr/share/doc/libstdc++-12-dev-mipsel-cross/copyright "$prefix/licenses/LICENSE.gcc-runtime.txt"
+glibc_version="$(dpkg-query -W -f='${Version}' libc6-dev-mipsel-cross)"
+gcc_version="$(dpkg-query -W -f='${Version}' libstdc++-12-dev-mipsel-cross)"
 {
-  echo "The program is linked statically with these libraries, built with Debian's $host gcc"
-  echo "$($host-gcc -dumpfullversion) and its C library (glibc) from Debian 12's source packages:"
+  echo "The program velmorine is linked statically with these libraries, built with Debian's"
+  echo "$host gcc $($host-gcc -dumpfullversion) from Debian 12's source packages:"
   printf '  %s\n' "${versions[@]}"
-  echo "Debian keeps every source at https://snapshot.debian.org/ and https://sources.debian.org/."
+  echo "and with the GNU C library (libc6-dev-mipsel-cross $glibc_version) and the GCC runtime"
+  echo "libraries libstdc++ and libgcc (libstdc++-12-dev-mipsel-cross $gcc_version) as Debian builds"
+  echo "them. Debian keeps every source at https://snapshot.debian.org/ and"
+  echo "https://sources.debian.org/. The game's own source is free (COPYING), so the program can be"
+  echo "built again with changed libraries."
 } > "$prefix/licenses/SOURCES.txt"
 
 rm -rf "$work"
