@@ -12,8 +12,8 @@
 # GCW0_TOOLCHAIN is where OpenDingux's toolchain was unpacked (bin/mipsel-gcw0-linux-uclibc-gcc
 # and mipsel-gcw0-linux-uclibc/sysroot/ with usr/lib/pkgconfig/sdl.pc and SDL_mixer.pc);
 # GCW0_SYSROOT names another sysroot. mksquashfs (squashfs-tools) comes from the build machine.
-# The handhelds check (tools/handhelds/) builds the same package with Debian's mipsel compiler
-# instead, to run it under qemu.
+# The handhelds check (tools/handhelds/) builds the package with Debian's mipsel compiler and
+# everything linked statically instead (cmake/opendingux-static.cmake), to run it under qemu.
 
 set(CMAKE_SYSTEM_NAME Linux)
 set(CMAKE_SYSTEM_PROCESSOR mipsel)

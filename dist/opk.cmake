@@ -1,8 +1,10 @@
 # Packs the OpenDingux package velmorine.opk: a SquashFS image (gzip, every file root's, no
 # extended attributes, no NFS export table, made anew) holding the program, image/, sound/, the
-# icon velmorine.png, manual.txt, COPYING and default.gcw0.desktop and default.lepus.desktop.
+# icon velmorine.png, manual.txt, COPYING and default.gcw0.desktop and default.lepus.desktop,
+# and licenses/ when the program has libraries linked into it.
 # Run by the opk target (dist/CMakeLists.txt) with PROGRAM, ASSETS, OD (dist/opendingux), ICON,
-# LICENSE, STRIP (may be empty), MKSQUASHFS (may be empty: then looked up now), WORK and OPK.
+# LICENSE, LICENSES (the linked libraries' licences; may be empty), STRIP (may be empty),
+# MKSQUASHFS (may be empty: then looked up now), WORK and OPK.
 foreach(file ${ASSETS}/image/color.bmp ${ICON})
   if(NOT EXISTS ${file})
     message(FATAL_ERROR "The package needs ${file}")
@@ -26,6 +28,13 @@ if(NOT icon STREQUAL "velmorine.png")
 endif()
 file(COPY ${LICENSE} DESTINATION ${WORK})
 file(RENAME ${WORK}/LICENSE ${WORK}/COPYING)
+if(LICENSES)
+  file(GLOB licence_files ${LICENSES}/*.txt)
+  if(NOT licence_files)
+    message(FATAL_ERROR "No licences in ${LICENSES}")
+  endif()
+  file(COPY ${licence_files} DESTINATION ${WORK}/licenses)
+endif()
 include(${CMAKE_CURRENT_LIST_DIR}/place_program.cmake)
 place_program(${PROGRAM} ${WORK})
 

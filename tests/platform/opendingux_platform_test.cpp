@@ -4,6 +4,7 @@
 // program's own folder.
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <string.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -148,4 +149,68 @@ TEST_F(OpenDinguxTest, WithoutAHomeItPlaysFromTheProgramsFolder) {
   const fs::path program = fs::read_symlink("/proc/self/exe");
   EXPECT_EQ(fs::current_path(), program.parent_path());
   EXPECT_EQ(std::string(dataPath("image/color.bmp")), "image/color.bmp");
+}
+
+TEST(OpenDinguxScreen, TheFramebuffersSizeChoosesTheFactorAndTheGameIsCentred) {
+  struct Case {
+    int width, height, factor, left, top;
+  };
+  const Case cases[] = {
+      {320, 240, 1, 0, 0},    // the gcw0 family's own screen
+      {640, 480, 2, 0, 0},    // the RG350M's
+      {480, 272, 1, 80, 16},  // a wider one: centred at its own size
+      {960, 720, 3, 0, 0},     {1024, 768, 3, 32, 24},
+      {639, 479, 1, 159, 119},  // a pixel short of 2x on both sides
+      {320, 480, 1, 0, 120},    // the narrow side decides
+      {319, 240, 0, 159, 120},  // not even the game's own size fits
+  };
+  for (const Case& c : cases) {
+    const OpenDinguxPlacement at = openDinguxPlacement(c.width, c.height);
+    EXPECT_EQ(at.factor, c.factor) << c.width << "x" << c.height;
+    if (c.factor == 0) continue;
+    EXPECT_EQ(at.left, c.left) << c.width << "x" << c.height;
+    EXPECT_EQ(at.top, c.top) << c.width << "x" << c.height;
+  }
+}
+
+// Through the seam on the dummy display (1024x768 here): the game draws on its own 320x240
+// screen, and each frame lands on the whole display at 3x, centred, black around.
+TEST(OpenDinguxScreen, AFrameFillsTheDisplayAtItsFactorWithBlackAround) {
+  ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0);
+  useNativePlatform();
+  SDL_Surface* game = platform.openScreen(0);
+  ASSERT_NE(game, nullptr);
+  EXPECT_EQ(game->w, 320);
+  EXPECT_EQ(game->h, 240);
+  EXPECT_EQ(game->format->BitsPerPixel, 8);
+  SDL_Surface* display = SDL_GetVideoSurface();
+  ASSERT_NE(display, nullptr);
+  ASSERT_EQ(display->w, 1024);
+  ASSERT_EQ(display->h, 768);
+  SDL_Color colours[3] = {{0, 0, 0, 0}, {255, 0, 0, 0}, {0, 0, 255, 0}};
+  SDL_SetColors(game, colours, 0, 3);
+  SDL_FillRect(game, nullptr, 1);
+  SDL_Rect corner = {319, 239, 1, 1};
+  SDL_FillRect(game, &corner, 2);
+  platform.showScreen(game);
+  auto pixel = [&](int x, int y) {
+    Uint32 value = 0;
+    const Uint8* at = static_cast<const Uint8*>(display->pixels) + y * display->pitch +
+                      x * display->format->BytesPerPixel;
+    memcpy(&value, at, display->format->BytesPerPixel);
+    return value;
+  };
+  const Uint32 black = SDL_MapRGB(display->format, 0, 0, 0);
+  const Uint32 red = SDL_MapRGB(display->format, 255, 0, 0);
+  const Uint32 blue = SDL_MapRGB(display->format, 0, 0, 255);
+  EXPECT_EQ(pixel(31, 24), black) << "left of the picture";
+  EXPECT_EQ(pixel(32, 23), black) << "above the picture";
+  EXPECT_EQ(pixel(32, 24), red) << "the picture's first pixel";
+  EXPECT_EQ(pixel(32 + 956, 24 + 719), red) << "left of the last game pixel's block";
+  EXPECT_EQ(pixel(32 + 957, 24 + 716), red) << "above the last game pixel's block";
+  EXPECT_EQ(pixel(32 + 957, 24 + 717), blue) << "the last game pixel, 3x3";
+  EXPECT_EQ(pixel(32 + 959, 24 + 719), blue);
+  EXPECT_EQ(pixel(32 + 960, 24 + 719), black) << "right of the picture";
+  EXPECT_EQ(pixel(32 + 959, 24 + 720), black) << "below the picture";
+  SDL_Quit();
 }

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Today's handhelds, checked without one. Both packages are cross-built with the CPU check's
-# compilers (tools/cpu/), then:
+# Today's handhelds, checked without one. The port is cross-built with the CPU check's compilers
+# (tools/cpu/) against a Debian 11 root, the OpenDingux package by a static mipsel build of its
+# own; then:
 # - the PortMaster port (velmorine.zip, built against Debian 11: cmake/portmaster-debian.cmake)
 #   is unpacked: every ELF file in it has its highest glibc version printed, and none may pass
 #   2.30, and Debian 11's loader (glibc 2.31) must load the program; port.json (version 4,
@@ -13,10 +14,13 @@
 #   of six sizes the game shows at the largest whole factor, centred; the runner built the same
 #   way plays the demo in a fresh port folder with those libraries, byte for byte as the x86 runner;
 # - the OpenDingux package (velmorine.opk) is unpacked: its launcher entries, icon, manual and
-#   how it was packed; its program starts under qemu-mipsel from the image, read-only, with its
-#   saves under a stand-in $HOME; the runner plays the demo on the package's own pictures and
-#   sounds byte for byte as the x86 runner.
+#   how it was packed; its program asks for no loader and no library; it starts under
+#   qemu-mipsel in a root that holds nothing but the unpacked package (read-only) and a stand-in
+#   $HOME, and stores its settings there past the title when the system asks it to end, looking
+#   for no library on the way; the runner, built the same way, plays the demo in such a root on
+#   the package's own pictures and sounds byte for byte as the x86 runner.
 # Any failure is named. Usage: tools/handhelds/check.sh   (as root on Debian 12; CI runs it)
+#   VELMORINE_CHECK_OPK=FILE checks that package instead of the one built here.
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 root="$(cd "$here/../.." && pwd)"
@@ -74,14 +78,28 @@ build_for() {  # build_for ARCH TARGET...
   fi
 }
 build_for portmaster velmorine-run portmaster-zip
-build_for mipsel velmorine-run opk
+# The OpenDingux package's build: everything linked in (cmake/opendingux-static.cmake).
+build_opendingux() {  # build_opendingux TARGET...
+  local build="$root/build-opendingux"
+  if [[ ! -f "$build/build.ninja" ]]; then
+    cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+      -DCMAKE_TOOLCHAIN_FILE="$root/cmake/opendingux-static.cmake" -DVELMORINE_DEVICE=OFF \
+      -DVELMORINE_TESTS=OFF -DVELMORINE_HOST_TOOLS="$root/build/VelmorineHostTools.cmake" >/dev/null
+  fi
+  if ! cmake --build "$build" -j "$(nproc)" --target "$@" > "$build/handhelds-build.log" 2>&1; then
+    tail -20 "$build/handhelds-build.log" >&2
+    echo "Handhelds check: the OpenDingux build failed (whole log: $build/handhelds-build.log)" >&2
+    exit 1
+  fi
+}
+build_opendingux velmorine-run opk
 built=$SECONDS
 
 work="$root/build-handhelds-check"
 rm -rf "$work"
 mkdir -p "$work"
 zip="$root/build-portmaster/velmorine.zip"
-opk="$root/build-mipsel/velmorine.opk"
+opk="${VELMORINE_CHECK_OPK:-$root/build-opendingux/velmorine.opk}"
 device="$root/build-portmaster-device"
 
 # The x86 runner's demo: what both packages' runners must match, and the frames a screen shows.
@@ -377,7 +395,10 @@ tools/cpu/compare.sh demo x86 "$work/x86" "PortMaster port" "$play" ||
   fail "the port's runner differs from x86 (above)"
 
 # ---- The OpenDingux package ----
-image="$work/opk"
+# Unpacked into what becomes the root its program runs in.
+od_root="$work/opk-root"
+image="$od_root/opk"
+mkdir -p "$od_root"
 unsquashfs -q -n -d "$image" "$opk" > /dev/null || fail "unsquashfs cannot read $opk"
 squash="$(unsquashfs -s "$opk" 2>&1)"
 grep -q 'Compression gzip' <<< "$squash" || fail "the package is not compressed with gzip"
@@ -408,37 +429,76 @@ done
 icon_size="$(od -An -tu1 -j16 -N8 "$image/velmorine.png" 2>/dev/null | awk '{ print $3 * 256 + $4 "x" $7 * 256 + $8 }')"
 [[ "$icon_size" == 32x32 ]] || fail "the package's icon is ${icon_size:-missing}, not 32x32"
 
-# The program started from the image, read-only (as OpenDingux mounts a package), with its saves
-# under a stand-in home; the system asks it to end once the title has shown.
-home="$work/opk-home"
-mkdir -p "$home"
-sysroot="$root/build-mipsel-sysroot"
-unshare --user --map-root-user --mount -- bash -c "$(declare -f until_frame)"'
-  image="$1" home="$2" sysroot="$3"
-  mount --bind "$image" "$image" && mount -o remount,bind,ro "$image" || exit 9
-  cd /
-  HOME="$home" SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy SDL_VIDEO_DUMMY_SAVE_FRAMES=1 \
-    qemu-mipsel -L "$sysroot" "$image/velmorine" > "$home/output.txt" 2>&1 &
-  game=$!
-  until_frame "$home/.velmorine" "$game" 260 && kill -TERM "$game"
-  wait "$game"
-  echo "exit status $?" >> "$home/output.txt"
-  touch "$image/written" 2>/dev/null && echo "the image took a file" >> "$home/output.txt"
-  exit 0' bash "$image" "$home" "$sysroot" || fail "the read-only image could not be mounted"
-opk_said="$(cat "$home/output.txt" 2>/dev/null)"
-grep -qx 'exit status 0' <<< "$opk_said" || fail "the OpenDingux program did not end well: $(tr '\n' ' ' <<< "$opk_said")"
-grep -q 'took a file' <<< "$opk_said" && fail "the package's image was not read-only"
-stored_and_shown "$home/.velmorine" "the OpenDingux program" "under \$HOME/.velmorine" \
-  "the OpenDingux program"
+# Nothing from the device but its kernel: no program interpreter (loader) and no NEEDED entry,
+# for the package's program and the runner built the same way.
+od_runner="$root/build-opendingux/tools/velmorine-run"
+needs_nothing() {  # needs_nothing FILE NAME
+  local interpreter needed
+  interpreter="$(mipsel-linux-gnu-readelf -lW "$1" |
+    sed -n 's/.*Requesting program interpreter: \(.*\)]$/\1/p')"
+  needed="$(mipsel-linux-gnu-readelf -dW "$1" | awk '$2 == "(NEEDED)" { printf "%s ", $NF }' |
+    tr -d '[]')"
+  echo "Handhelds check: $2: program interpreter ${interpreter:-none}, NEEDED ${needed:-none}"
+  [[ -z "$interpreter" ]] || fail "$2 asks for a loader, $interpreter, which OpenDingux lacks"
+  [[ -z "$needed" ]] || fail "$2 needs libraries from the device: $needed"
+}
+needs_nothing "$image/velmorine" "the OpenDingux program"
+# Everything linked in brings its licence, and where its source is.
+for part in SDL SDL_mixer alsa-lib libogg libvorbis glibc gcc-runtime; do
+  [[ -s "$image/licenses/LICENSE.$part.txt" ]] || fail "the package has no licenses/LICENSE.$part.txt"
+done
+[[ -s "$image/licenses/SOURCES.txt" ]] || fail "the package has no licenses/SOURCES.txt"
+# Its SDL draws on the framebuffer console and plays through ALSA, which reads the device's own
+# configuration.
+od_strings="$(strings -n 4 "$image/velmorine")"
+for wanted in fbcon alsa /usr/share/alsa; do
+  grep -qx -- "$wanted" <<< "$od_strings" || fail "the OpenDingux program has no '$wanted' in it"
+done
+needs_nothing "$od_runner" "the OpenDingux runner"
 
-# The runner on the package's own pictures and sounds.
+# The program in a root of nothing but the unpacked image, read-only (as OpenDingux mounts a
+# package), and a stand-in home; the system asks it to end once the title has had time to show.
+qemu_static="$root/build-opendingux-qemu/qemu-mipsel-static"
+mkdir -p "$od_root/home"
+before="$(find "$image" | sort | sha256sum)"
+# qemu lists every system call it makes (QEMU_STRACE), so that any library looked for shows.
+HOME=/home SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy QEMU_STRACE=1 "$here/in-empty-root.sh" \
+  "$qemu_static" "$od_root" --ro /opk --term 12 /opk/velmorine > "$work/opk-run.txt" 2>&1 ||
+  fail "the empty root could not be made: $(tail -3 "$work/opk-run.txt" | tr '\n' ' ')"
+opk_said="$(grep -vE '^[0-9]+ [a-z_0-9]+\(' "$work/opk-run.txt" || true)"
+looked_for="$(grep -oE '^[0-9]+ (open|openat|openat2|execve|access|faccessat|statx|stat64)\([^"]*"[^"]*"' \
+  "$work/opk-run.txt" | grep -oE '"[^"]*"$' | tr -d '"' | grep -E '\.so($|\.)|^/(usr/)?lib/' |
+  sort -u | tr '\n' ' ' || true)"
+[[ -z "$looked_for" ]] || fail "the OpenDingux program looked for libraries at run time: $looked_for"
+grep -qx 'exit status 0' <<< "$opk_said" ||
+  fail "the OpenDingux program did not end well: $(tail -5 <<< "$opk_said" | tr '\n' ' ')"
+[[ "$(find "$image" | sort | sha256sum)" == "$before" ]] || fail "the package's image took a file"
+config="$od_root/home/.velmorine/save/config"
+if [[ "$(stat -c %s "$config" 2>/dev/null)" != 4096 ]]; then
+  fail "the OpenDingux program stored no settings under \$HOME/.velmorine"
+else
+  # The play time, counted in frames: past the logo's 182 means the title was reached.
+  read -r f s m h <<< "$(od -An -td4 --endian=little -j 428 -N 16 "$config")"
+  frames=$((((h * 60 + m) * 60 + s) * 60 + f))
+  echo "Handhelds check: the OpenDingux program stored its settings after $frames frames"
+  ((frames > 200)) ||
+    fail "the OpenDingux program stored its settings after $frames frames, before the title"
+fi
+
+# The runner, in such a root, on the package's own pictures and sounds.
 od_play="$work/opk-demo"
 mkdir -p "$od_play/game/save" "$od_play/game/replay/0" "$od_play/dumps"
 cp -r "$image/image" "$image/sound" "$od_play/game/"
 cp tools/demo/demo.txt "$od_play/input.txt"
-(cd "$od_play/game" && SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy qemu-mipsel -L "$sysroot" \
-  "$root/build-mipsel/tools/velmorine-run" --input ../input.txt --trace ../trace.txt \
-  --dump ../dumps --frames 3000) > "$od_play/output.txt" 2>&1 || echo "exit status $?" >> "$od_play/output.txt"
+cp "$od_runner" "$od_play/velmorine-run"
+SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy "$here/in-empty-root.sh" "$qemu_static" "$od_play" \
+  --cd /game /velmorine-run --input ../input.txt --trace ../trace.txt --dump ../dumps \
+  --frames 3000 > "$work/opk-demo-run.txt" 2>&1 || echo "no empty root" >> "$work/opk-demo-run.txt"
+# What the runner said, for the comparison, which takes any "exit status" there for a failure.
+grep -vx 'exit status 0' "$work/opk-demo-run.txt" > "$od_play/output.txt" || true
+grep -qx 'exit status 0' "$work/opk-demo-run.txt" ||
+  fail "the OpenDingux runner did not end well: $(tail -3 "$work/opk-demo-run.txt" | tr '\n' ' ')"
+rm -rf "$od_play/proc" "$od_play/velmorine-run"
 tools/cpu/compare.sh demo x86 "$work/x86" "OpenDingux package" "$od_play" ||
   fail "the package's runner differs from x86 (above)"
 

@@ -12,8 +12,9 @@
 #                            and libogg;
 #   build-portmaster-device/ a stand-in device: an arm64 Debian 12 root with bash and SDL 2 but
 #                            neither SDL 1.2 nor SDL_mixer, as PortMaster's devices have;
-# xvfb and openbox for the port's screens, and squashfs-tools for the OpenDingux package. Each is
-# made again only when what it is made from changes.
+# xvfb and openbox for the port's screens, and squashfs-tools for the OpenDingux package, whose
+# static libraries and static qemu-mipsel tools/handhelds/opendingux_libs.sh makes. Each is made
+# again only when what it is made from changes.
 # Usage: [VELMORINE_SDL12COMPAT_TARBALL=PATH] tools/handhelds/setup.sh   (as root)
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
@@ -214,3 +215,6 @@ if [[ "$(cat "$device/.velmorine-packages" 2>/dev/null)" != "$wanted" ]]; then
   echo "$wanted" > "$device/.velmorine-packages"
   echo "handhelds setup: the stand-in device unpacked in $((SECONDS - started)) s" >&2
 fi
+
+# The OpenDingux package's static libraries, and the static qemu-mipsel its check runs it with.
+"$here/opendingux_libs.sh"

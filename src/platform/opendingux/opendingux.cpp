@@ -1,7 +1,8 @@
 // An OpenDingux handheld (the gcw0 and lepus families): its built-in buttons arrive as keys and
 // its analogue stick as joystick 0; the game's pictures and sounds are read from the package's
-// read-only image, its saves and keys.conf kept under $HOME; the screen is the game's own
-// 320x240, full; the power slider's Home key pauses; the system's menu comes back by itself.
+// read-only image, its saves and keys.conf kept under $HOME; the screen is the whole framebuffer,
+// the game's 320x240 at the largest whole factor it holds, centred; the power slider's Home key
+// pauses; the system's menu comes back by itself.
 #include "platform/opendingux/opendingux.h"
 
 #include <errno.h>
@@ -15,7 +16,6 @@
 #include "platform/files/files.h"
 #include "platform/key_file.h"
 #include "platform/platform.h"
-#include "platform/sdl12_compat.h"
 
 const KeyBinding kOpenDinguxKeys[] = {{SDLK_LCTRL, 12}, {SDLK_LALT, 13},  {SDLK_LSHIFT, 14},
                                       {SDLK_SPACE, 15}, {SDLK_TAB, 10},   {SDLK_BACKSPACE, 11},
@@ -44,13 +44,92 @@ bool paused = false;
 // quit chord ends it, settings stored.
 bool quitRequested = false;
 
-bool screenSeen = false;
+const int kGameWidth = 320;
+const int kGameHeight = 240;
 
-// OpenDingux's SDL shows the 320x240 screen as it is; an sdl12-compat (the check's) is kept to
-// whole factors of it.
-void openDinguxFramePresented() {
-  if (!screenSeen) keepToWholeFactors(0);
-  screenSeen = true;
+// The framebuffer as SDL opened it, and the game's own 8-bit screen that is copied onto it.
+SDL_Surface* display = NULL;
+SDL_Surface* gameScreen = NULL;
+OpenDinguxPlacement placement = {1, 0, 0};
+// The display's pixel value of each palette entry, made again whenever the palette changes.
+Uint32 pixelOf[256];
+SDL_Color paletteSeen[256];
+int paletteSeenCount = -1;
+
+SDL_Surface* openDinguxOpenScreen(uint32_t flags) {
+  // The framebuffer's own size, as the console has it set; a driver that knows none (the dummy
+  // one) gets the game's.
+  const SDL_VideoInfo* info = SDL_GetVideoInfo();
+  int width = info != NULL ? info->current_w : 0;
+  int height = info != NULL ? info->current_h : 0;
+  placement = openDinguxPlacement(width, height);
+  if (placement.factor == 0) {
+    width = kGameWidth;
+    height = kGameHeight;
+    placement = openDinguxPlacement(width, height);
+  }
+  display = SDL_SetVideoMode(width, height, 0, flags);
+  if (display == NULL) return NULL;
+  SDL_FillRect(display, NULL, SDL_MapRGB(display->format, 0, 0, 0));
+  paletteSeenCount = -1;
+  if (gameScreen == NULL) {
+    gameScreen = SDL_CreateRGBSurface(SDL_SWSURFACE, kGameWidth, kGameHeight, 8, 0, 0, 0, 0);
+  }
+  return gameScreen;
+}
+
+void refreshPixelValues(const SDL_Palette* palette) {
+  const int count = palette->ncolors < 256 ? palette->ncolors : 256;
+  if (count == paletteSeenCount &&
+      memcmp(paletteSeen, palette->colors, sizeof(SDL_Color) * count) == 0) {
+    return;
+  }
+  memset(pixelOf, 0, sizeof pixelOf);
+  if (display->format->BitsPerPixel == 8) {
+    // A paletted framebuffer takes the game's palette and its pixels as they are.
+    SDL_SetColors(display, palette->colors, 0, count);
+    for (int i = 0; i < 256; ++i) pixelOf[i] = static_cast<Uint32>(i);
+  } else {
+    for (int i = 0; i < count; ++i) {
+      const SDL_Color& c = palette->colors[i];
+      pixelOf[i] = SDL_MapRGB(display->format, c.r, c.g, c.b);
+    }
+  }
+  memcpy(paletteSeen, palette->colors, sizeof(SDL_Color) * count);
+  paletteSeenCount = count;
+}
+
+// Each game row becomes `factor` rows of the framebuffer: the first drawn pixel by pixel, the
+// others copies of it. Pixel is the framebuffer's pixel type (8, 16 or 32 bits).
+template <typename Pixel>
+void copyScaled(const SDL_Surface* from) {
+  const int factor = placement.factor;
+  const int rowBytes = from->w * factor * static_cast<int>(sizeof(Pixel));
+  for (int y = 0; y < from->h; ++y) {
+    const Uint8* in = static_cast<const Uint8*>(from->pixels) + y * from->pitch;
+    Uint8* first = static_cast<Uint8*>(display->pixels) +
+                   (placement.top + y * factor) * display->pitch +
+                   placement.left * static_cast<int>(sizeof(Pixel));
+    Pixel* out = reinterpret_cast<Pixel*>(first);
+    for (int x = 0; x < from->w; ++x) {
+      const Pixel value = static_cast<Pixel>(pixelOf[in[x]]);
+      for (int k = 0; k < factor; ++k) *out++ = value;
+    }
+    for (int k = 1; k < factor; ++k) memcpy(first + k * display->pitch, first, rowBytes);
+  }
+}
+
+void openDinguxShowScreen(SDL_Surface* screen) {
+  if (display == NULL || screen == NULL || screen->format->palette == NULL) return;
+  const int bytes = display->format->BytesPerPixel;
+  if (bytes != 1 && bytes != 2 && bytes != 4) return;
+  refreshPixelValues(screen->format->palette);
+  if (SDL_MUSTLOCK(display) && SDL_LockSurface(display) != 0) return;
+  if (bytes == 1) copyScaled<Uint8>(screen);
+  if (bytes == 2) copyScaled<Uint16>(screen);
+  if (bytes == 4) copyScaled<Uint32>(screen);
+  if (SDL_MUSTLOCK(display)) SDL_UnlockSurface(display);
+  SDL_Flip(display);
 }
 
 bool validKey(int key) {
@@ -146,6 +225,17 @@ void findDataDir(const char* argv0) {
 
 }  // namespace
 
+OpenDinguxPlacement openDinguxPlacement(int width, int height) {
+  const int across = width / kGameWidth;
+  const int down = height / kGameHeight;
+  OpenDinguxPlacement at;
+  at.factor = across < down ? across : down;
+  if (at.factor < 0) at.factor = 0;
+  at.left = (width - kGameWidth * at.factor) / 2;
+  at.top = (height - kGameHeight * at.factor) / 2;
+  return at;
+}
+
 int openDinguxOwnKey(int key) {
   return key == SDLK_HOME ? 1 : 0;
 }
@@ -174,20 +264,18 @@ void enterGameDirectory(const char* argv0) {
 }
 
 void useNativePlatform() {
-  // Crisp pixels where an sdl12-compat scales the screen (the check's); a player's setting wins.
-  setenv("SDL12COMPAT_SCALE_METHOD", "nearest", 0);
   memset(keyDown, 0, sizeof keyDown);
   memset(swallowed, 0, sizeof swallowed);
   paused = false;
   quitRequested = false;
-  screenSeen = false;
   bindKeys(kOpenDinguxKeys, kOpenDinguxKeyCount);
   // A bad line is said on stderr (the system's log) and left out; the game plays all the same.
   readKeyFile("keys.conf", openDinguxOwnKey);
   platform.pumpEvents = openDinguxPump;
   platform.rawButton = openDinguxButton;
   platform.dataFile = openDinguxDataFile;
-  platform.framePresented = openDinguxFramePresented;
+  platform.openScreen = openDinguxOpenScreen;
+  platform.showScreen = openDinguxShowScreen;
   platform.alwaysFullScreen = 1;
   // A memory card keeps only what has been flushed when the player switches the device off.
   platform.syncEverything = 1;

@@ -18,3 +18,13 @@ int openDinguxSaveDir(char* dir, int size);
 
 // 1 while the game is paused by the Home key.
 int openDinguxPaused();
+
+// Where the game's 320x240 screen goes on a framebuffer of width x height: the largest whole
+// factor that fits there (1 on a 320x240 screen, 2 on a 640x480 one; 0 when not even the game's
+// own size does), and the top left corner that centres it.
+struct OpenDinguxPlacement {
+  int factor;
+  int left;
+  int top;
+};
+OpenDinguxPlacement openDinguxPlacement(int width, int height);
