@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "persist/records.h"
-#include "program/app.h"
+#include "program/answers/answers.h"
 #include "support/game_dir.h"
 
 namespace {
