@@ -7,8 +7,9 @@
 set -euo pipefail
 
 # Building and playing: compiler and build tools, SDL 1.2 and SDL_mixer 1.2, the Vorbis encoder
-# for the generated music, zlib for the demo's screenshots and the icons, libwebp for the
-# desktop's clips of a replay (--clip).
+# for the generated music, zlib (the game reads a shared replay's link with it; the demo's
+# screenshots and the icons are written with it), libwebp for the desktop's clips of a replay
+# (--clip).
 play_packages=(g++ cmake ninja-build pkg-config libsdl1.2-compat-dev libsdl-mixer1.2-dev
   libvorbis-dev zlib1g-dev libwebp-dev)
 # The browser build (tools/web/serve.sh): Debian's emscripten, with its own SDL 1.2.
