@@ -12,8 +12,9 @@ set -euo pipefail
 # (--clip).
 play_packages=(g++ cmake ninja-build pkg-config libsdl1.2-compat-dev libsdl-mixer1.2-dev
   libvorbis-dev zlib1g-dev libwebp-dev)
-# The browser build (tools/web/serve.sh): Debian's emscripten, with its own SDL 1.2.
-web_packages=(emscripten)
+# The browser build (tools/web/serve.sh): Debian's emscripten, with its own SDL 1.2; dpkg-dev
+# unpacks Debian's zlib source, which tools/web/zlib.sh builds for the page.
+web_packages=(emscripten dpkg-dev)
 # Only the tests: the browser test plays the browser build in three engines: a headless Chromium
 # (through its driver), Firefox (through its own WebDriver BiDi, over websockets, sounding into a
 # PulseAudio null sink) and WebKitGTK (its WebKitWebDriver and MiniBrowser, on an Xvfb display);
