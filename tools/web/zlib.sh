@@ -33,7 +33,7 @@ fi
 version="${version%.dsc}"
 compiler="$(emcc -dumpversion 2>/dev/null || emcc --version | head -1)"
 # Raise this when the build steps below change what the prefix holds.
-recipe=1
+recipe=2
 key="$(printf '%s\n' "$version" "emcc $compiler" "recipe $recipe" | sha256sum | cut -c1-16)"
 prefix="$cache/web-zlib-$key"
 
@@ -55,11 +55,12 @@ trap 'rm -rf "$work"' EXIT
 cd "$work"
 apt-get source -qq zlib/bookworm > source.log 2>&1 || { cat source.log >&2; exit 1; }
 cd "$work"/zlib-*/
-# Only the library's own sources: deflate and inflate with what they share, no gzip files.
+# Only the library's own sources: deflate and inflate with what they share, no gzip files. The
+# CRC tables are made when first used rather than built in: 4.5 KB less for a first visit.
 export NODE_PATH="/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}"
 objects=()
 for source in adler32 crc32 deflate inflate inftrees inffast trees zutil; do
-  emcc -Os -c "$source.c" -o "$source.o"
+  emcc -Os -DDYNAMIC_CRC_TABLE -c "$source.c" -o "$source.o"
   objects+=("$source.o")
 done
 stage="$work/prefix"
