@@ -17,7 +17,7 @@ floor() {
     persist) echo 1 ;;
     shell) echo 2 ;;
     stage | stage/display | scenes) echo 3 ;;
-    program) echo 4 ;;
+    program | program/*) echo 4 ;;
     *) echo unknown ;;
   esac
 }

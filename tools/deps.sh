@@ -7,12 +7,14 @@
 set -euo pipefail
 
 # Building and playing: compiler and build tools, SDL 1.2 and SDL_mixer 1.2, the Vorbis encoder
-# for the generated music, zlib for the demo's screenshots and the icons, libwebp for the
-# desktop's clips of a replay (--clip).
+# for the generated music, zlib (the game reads a shared replay's link with it; the demo's
+# screenshots and the icons are written with it), libwebp for the desktop's clips of a replay
+# (--clip).
 play_packages=(g++ cmake ninja-build pkg-config libsdl1.2-compat-dev libsdl-mixer1.2-dev
   libvorbis-dev zlib1g-dev libwebp-dev)
-# The browser build (tools/web/serve.sh): Debian's emscripten, with its own SDL 1.2.
-web_packages=(emscripten)
+# The browser build (tools/web/serve.sh): Debian's emscripten, with its own SDL 1.2; dpkg-dev
+# unpacks Debian's zlib source, which tools/web/zlib.sh builds for the page.
+web_packages=(emscripten dpkg-dev)
 # Only the tests: the browser test plays the browser build in three engines: a headless Chromium
 # (through its driver), Firefox (through its own WebDriver BiDi, over websockets, sounding into a
 # PulseAudio null sink) and WebKitGTK (its WebKitWebDriver and MiniBrowser, on an Xvfb display);

@@ -1,10 +1,14 @@
 // The replay's link code: the changes of the held buttons, deflated, behind a checked header.
-// The deflate both ways is our own, small and fixed: the code of a replay is then the same
-// bytes on every machine, and the game needs no compression library. Everything works in
-// static buffers; nothing here runs inside a frame.
+// What strangers send is read by zlib (its inflate and its CRC-32). The deflate that writes a
+// code stays our own, small and with fixed codes: zlib promises no bytes of its deflate across
+// its versions and builds (the page's zlib is not the desktop's), and a game must have one code
+// on every machine. zlib's own deflate would make a busy game's code a tenth to a quarter
+// shorter, all far under what a chat message takes. Writing works in static buffers; reading
+// lets zlib take its window (about 40 KB) for the moment; nothing here runs inside a frame.
 #include "persist/replay_link.h"
 
 #include <stdint.h>
+#include <zlib.h>
 
 #include <cstdio>
 #include <cstring>
@@ -28,29 +32,21 @@ const int kMaxCodeBytes = kHeaderBytes + kMaxDeflatedBytes;
 unsigned char changes[kMaxChangeBytes];
 unsigned char packed[kMaxCodeBytes];
 
-// ---- CRC-32 (the polynomial of zip and PNG) -------------------------------------------------
+// ---- CRC-32 (zlib's: the polynomial of zip and PNG) -----------------------------------------
 
-uint32_t crcTable[256];
-bool crcTableMade = false;
-
-void makeCrcTable() {
-  for (uint32_t n = 0; n < 256; ++n) {
-    uint32_t c = n;
-    for (int k = 0; k < 8; ++k) c = (c & 1) != 0 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-    crcTable[n] = c;
-  }
-  crcTableMade = true;
-}
-
-// The CRC of the replay file the buffer is stored as: its words little-endian, in order.
+// The CRC of the replay file the buffer is stored as: its words little-endian, in order, a
+// frame at a time whatever the machine's own byte order.
 uint32_t replayFileCrc(const int32_t* replay) {
-  if (!crcTableMade) makeCrcTable();
-  uint32_t c = 0xFFFFFFFFu;
-  for (int w = 0; w < kReplayWords; ++w) {
-    const uint32_t word = static_cast<uint32_t>(replay[w]);
-    for (int b = 0; b < 4; ++b) c = crcTable[(c ^ (word >> (8 * b))) & 0xFF] ^ (c >> 8);
+  unsigned char bytes[kReplayFrameWords * 4];
+  uLong c = crc32(0L, Z_NULL, 0);
+  for (int f = 0; f < kReplayFrames; ++f) {
+    for (int w = 0; w < kReplayFrameWords; ++w) {
+      const uint32_t word = static_cast<uint32_t>(replay[f * kReplayFrameWords + w]);
+      for (int b = 0; b < 4; ++b) bytes[4 * w + b] = static_cast<unsigned char>(word >> (8 * b));
+    }
+    c = crc32(c, bytes, sizeof bytes);
   }
-  return c ^ 0xFFFFFFFFu;
+  return static_cast<uint32_t>(c);
 }
 
 // ---- The frames' buttons --------------------------------------------------------------------
@@ -207,255 +203,39 @@ int deflateFixed(const unsigned char* in, int n, unsigned char* out, int size) {
   return w.full ? -1 : w.at;
 }
 
-// ---- Inflate: any deflate-raw stream, every length and code checked -------------------------
-
-struct BitReader {
-  const unsigned char* in;
-  int size;
-  int at;
-  uint32_t bits;
-  int count;
-  bool past;  // read past the end
-};
-
-int getBits(BitReader& r, int n) {
-  while (r.count < n) {
-    if (r.at >= r.size) {
-      r.past = true;
-      return 0;
-    }
-    r.bits |= static_cast<uint32_t>(r.in[r.at++]) << r.count;
-    r.count += 8;
-  }
-  const int value = static_cast<int>(r.bits & ((1u << n) - 1));
-  r.bits >>= n;
-  r.count -= n;
-  return value;
-}
-
-const int kMaxCodeBits = 15;
-
-// A canonical Huffman code: how many codes of each length, and the symbols in code order.
-struct Huffman {
-  short count[kMaxCodeBits + 1];
-  short symbol[288];
-};
-
-// Returns 0 for a complete code (or none at all: a block of literals needs no distances), 1 for
-// an incomplete one (allowed only when it has a single code), -1 for one with too many codes.
-int makeHuffman(Huffman& h, const short* lengths, int n) {
-  for (int len = 0; len <= kMaxCodeBits; ++len) h.count[len] = 0;
-  for (int s = 0; s < n; ++s) ++h.count[lengths[s]];
-  if (h.count[0] == n) return 0;
-  int left = 1;
-  for (int len = 1; len <= kMaxCodeBits; ++len) {
-    left <<= 1;
-    left -= h.count[len];
-    if (left < 0) return -1;
-  }
-  short offsets[kMaxCodeBits + 1];
-  offsets[1] = 0;
-  for (int len = 1; len < kMaxCodeBits; ++len) offsets[len + 1] = offsets[len] + h.count[len];
-  for (int s = 0; s < n; ++s) {
-    if (lengths[s] != 0) h.symbol[offsets[lengths[s]]++] = static_cast<short>(s);
-  }
-  return left > 0 ? 1 : 0;
-}
-
-int decodeSymbol(BitReader& r, const Huffman& h) {
-  int code = 0;
-  int first = 0;
-  int index = 0;
-  for (int len = 1; len <= kMaxCodeBits; ++len) {
-    code |= getBits(r, 1);
-    if (r.past) return -1;
-    const int count = h.count[len];
-    if (code - count < first) return h.symbol[index + (code - first)];
-    index += count;
-    first += count;
-    first <<= 1;
-    code <<= 1;
-  }
-  return -1;
-}
-
-struct Inflated {
-  unsigned char* out;
-  int size;
-  int at;
-};
-
-// Returns 0, or -1 for damage (`why` says which).
-int inflateCodes(BitReader& r, Inflated& o, const Huffman& lengthCodes,
-                 const Huffman& distanceCodes, const char** why) {
-  for (;;) {
-    const int symbol = decodeSymbol(r, lengthCodes);
-    if (symbol < 0) {
-      *why = r.past ? "it is cut short" : "its compressed buttons are not valid";
-      return -1;
-    }
-    if (symbol == 256) return 0;
-    if (symbol < 256) {
-      if (o.at >= o.size) {
-        *why = "it holds more than one game";
-        return -1;
-      }
-      o.out[o.at++] = static_cast<unsigned char>(symbol);
-      continue;
-    }
-    const int l = symbol - 257;
-    if (l >= 29) {
-      *why = "its compressed buttons are not valid";
-      return -1;
-    }
-    const int length = kLengthBase[l] + getBits(r, kLengthExtra[l]);
-    const int d = decodeSymbol(r, distanceCodes);
-    if (d < 0 || d >= 30) {
-      *why = r.past ? "it is cut short" : "its compressed buttons are not valid";
-      return -1;
-    }
-    const int distance = kDistanceBase[d] + getBits(r, kDistanceExtra[d]);
-    if (r.past) {
-      *why = "it is cut short";
-      return -1;
-    }
-    if (distance > o.at) {
-      *why = "its compressed buttons are not valid";
-      return -1;
-    }
-    if (o.at + length > o.size) {
-      *why = "it holds more than one game";
-      return -1;
-    }
-    for (int k = 0; k < length; ++k, ++o.at) o.out[o.at] = o.out[o.at - distance];
-  }
-}
-
-// The fixed codes are made once and kept apart from a dynamic block's, which are made anew for
-// each block: a link with codes of its own must not change how the next link reads.
-Huffman fixedLengthCodes;
-Huffman fixedDistanceCodes;
-Huffman lengthCodes;
-Huffman distanceCodes;
-
-int inflateFixed(BitReader& r, Inflated& o, const char** why) {
-  static bool made = false;
-  if (!made) {
-    short lengths[288];
-    for (int s = 0; s < 288; ++s) lengths[s] = s < 144 ? 8 : s < 256 ? 9 : s < 280 ? 7 : 8;
-    makeHuffman(fixedLengthCodes, lengths, 288);
-    for (int s = 0; s < 30; ++s) lengths[s] = 5;
-    makeHuffman(fixedDistanceCodes, lengths, 30);
-    made = true;
-  }
-  return inflateCodes(r, o, fixedLengthCodes, fixedDistanceCodes, why);
-}
-
-int inflateDynamic(BitReader& r, Inflated& o, const char** why) {
-  static const short kOrder[19] = {16, 17, 18, 0, 8,  7, 9,  6, 10, 5,
-                                   11, 4,  12, 3, 13, 2, 14, 1, 15};
-  *why = "its compressed buttons are not valid";
-  const int nlen = getBits(r, 5) + 257;
-  const int ndist = getBits(r, 5) + 1;
-  const int ncode = getBits(r, 4) + 4;
-  if (r.past) {
-    *why = "it is cut short";
-    return -1;
-  }
-  if (nlen > 286 || ndist > 30) return -1;
-  short lengths[320];
-  for (int i = 0; i < 19; ++i)
-    lengths[kOrder[i]] = static_cast<short>(i < ncode ? getBits(r, 3) : 0);
-  Huffman codeCodes;
-  if (makeHuffman(codeCodes, lengths, 19) != 0) return -1;
-  int index = 0;
-  while (index < nlen + ndist) {
-    int symbol = decodeSymbol(r, codeCodes);
-    if (symbol < 0) {
-      if (r.past) *why = "it is cut short";
-      return -1;
-    }
-    if (symbol < 16) {
-      lengths[index++] = static_cast<short>(symbol);
-      continue;
-    }
-    short repeated = 0;
-    int times = 0;
-    if (symbol == 16) {
-      if (index == 0) return -1;
-      repeated = lengths[index - 1];
-      times = 3 + getBits(r, 2);
-    } else if (symbol == 17) {
-      times = 3 + getBits(r, 3);
-    } else {
-      times = 11 + getBits(r, 7);
-    }
-    if (index + times > nlen + ndist) return -1;
-    while (times-- > 0) lengths[index++] = repeated;
-  }
-  if (lengths[256] == 0) return -1;
-  // An incomplete code is refused, but for a distance code of a single length.
-  const int made = makeHuffman(lengthCodes, lengths, nlen);
-  if (made < 0 || (made > 0 && nlen - lengthCodes.count[0] != 1)) return -1;
-  const int distances = makeHuffman(distanceCodes, lengths + nlen, ndist);
-  if (distances < 0 || (distances > 0 && ndist - distanceCodes.count[0] != 1)) return -1;
-  return inflateCodes(r, o, lengthCodes, distanceCodes, why);
-}
+// ---- Inflate: zlib's, which has read what strangers send for decades ----------------------
 
 // Returns the bytes inflated, or -1 with `why`.
-int inflateRaw(const unsigned char* in, int n, unsigned char* out, int size, const char** why) {
-  BitReader r = {in, n, 0, 0, 0, false};
-  Inflated o = {out, size, 0};
-  int last = 0;
-  while (last == 0) {
-    last = getBits(r, 1);
-    const int type = getBits(r, 2);
-    if (r.past) {
-      *why = "it is cut short";
-      return -1;
-    }
-    int result = 0;
-    if (type == 0) {
-      // A stored block starts at a byte.
-      r.bits = 0;
-      r.count = 0;
-      if (r.at + 4 > r.size) {
-        *why = "it is cut short";
-        return -1;
-      }
-      const int length = r.in[r.at] | r.in[r.at + 1] << 8;
-      const int check = r.in[r.at + 2] | r.in[r.at + 3] << 8;
-      r.at += 4;
-      if (length != (~check & 0xFFFF)) {
-        *why = "its compressed buttons are not valid";
-        return -1;
-      }
-      if (r.at + length > r.size) {
-        *why = "it is cut short";
-        return -1;
-      }
-      if (o.at + length > o.size) {
-        *why = "it holds more than one game";
-        return -1;
-      }
-      std::memcpy(o.out + o.at, r.in + r.at, static_cast<std::size_t>(length));
-      o.at += length;
-      r.at += length;
-    } else if (type == 1) {
-      result = inflateFixed(r, o, why);
-    } else if (type == 2) {
-      result = inflateDynamic(r, o, why);
-    } else {
-      *why = "its compressed buttons are not valid";
-      return -1;
-    }
-    if (result != 0) return -1;
-  }
-  if (r.at != r.size) {
-    *why = "something follows its game";
+int inflateRaw(unsigned char* in, int n, unsigned char* out, int size, const char** why) {
+  z_stream stream;
+  std::memset(&stream, 0, sizeof stream);
+  // Raw deflate with the largest window: whatever encoder made the link, no header or check.
+  if (inflateInit2(&stream, -15) != Z_OK) {
+    *why = "there is no memory to read it";
     return -1;
   }
-  return o.at;
+  stream.next_in = in;
+  stream.avail_in = static_cast<uInt>(n);
+  stream.next_out = out;
+  stream.avail_out = static_cast<uInt>(size);
+  const int result = inflate(&stream, Z_FINISH);
+  const int read = size - static_cast<int>(stream.avail_out);
+  const bool left = stream.avail_in != 0;
+  const bool full = stream.avail_out == 0;
+  inflateEnd(&stream);
+  if (result == Z_STREAM_END) {
+    if (!left) return read;
+    *why = "something follows its game";
+  } else if (result == Z_DATA_ERROR) {
+    *why = "its compressed buttons are not valid";
+  } else if (result == Z_MEM_ERROR) {
+    *why = "there is no memory to read it";
+  } else if (full) {
+    *why = "it holds more than one game";
+  } else {
+    *why = "it is cut short";
+  }
+  return -1;
 }
 
 // ---- base64url ------------------------------------------------------------------------------

@@ -2,16 +2,15 @@
 #include "program/app.h"
 
 #include <SDL.h>
-#include <errno.h>
 
 #include <cstdio>
 #include <cstring>
 
 #include "persist/records.h"
-#include "persist/replay_link.h"
 #include "persist/settings.h"
 #include "platform/files/files.h"
 #include "platform/platform.h"
+#include "program/answers/answers.h"
 #include "scenes/front_end.h"
 #include "shell/input.h"
 #include "shell/sound.h"
@@ -31,10 +30,6 @@ const char* const kSeFiles[kSeCount] = {
     "sound/se/atk1.wav",    "sound/se/damage.wav", "sound/se/l1.wav",
     "sound/se/landing.wav", "sound/se/msg.wav",    "sound/se/select.wav",
     "sound/se/sw.wav",      "sound/se/jump.wav",   "sound/se/puwa.wav"};
-
-// The one stage's world and room, where its record and its replay file are kept.
-const int kStageWorld = 0;
-const int kStageRoom = 0;
 
 const int kPaletteSlot = 1;
 const char* const kProgramName = "velmorine";
@@ -59,23 +54,7 @@ void storeBeforeTheEnd() {
   finishStores();
 }
 
-// Kept for the program's life, for a machine that asks while the game plays.
-int32_t sharedReplay[kReplayWords];
-char sharedCode[kReplayCodeMaxChars + 1];
-
 }  // namespace
-
-const char* storedRecordCode() {
-  char path[kPathBufferBytes];
-  replayFilePath(kStageWorld, kStageRoom, path, sizeof path);
-  char why[256];
-  if (readReplayFileInto(path, sharedReplay, why, sizeof why) != 0) return NULL;
-  if (encodeReplayCodeOf(sharedReplay, kStageWorld, kStageRoom, sharedCode, sizeof sharedCode) <
-      0) {
-    return NULL;
-  }
-  return sharedCode;
-}
 
 void initServices() {
   frameMark = 0;
@@ -83,38 +62,6 @@ void initServices() {
   freeAllSlots();
   openInput();
   openSound();
-}
-
-int prepareReplay(const char* program, const char* path) {
-  char why[256];
-  // An empty name is no file: a script whose variable was empty meant some replay, not none.
-  if (path[0] == '\0') {
-    std::fprintf(stderr, "%s: --replay names nothing (an empty argument)\n", program);
-    return 0;
-  }
-  // A link, or its bare code, stands for the file it was made from; a file of that name wins.
-  if (!isRegularFile(path) && looksLikeReplayLink(path)) {
-    int world = 0;
-    int room = 0;
-    if (decodeReplayLink(path, &world, &room, why, sizeof why) != 0) {
-      std::fprintf(stderr, "%s: this link is damaged: %s\n", program, why);
-      return 0;
-    }
-    if (world != kStageWorld || room != kStageRoom) {
-      std::fprintf(stderr,
-                   "%s: this link is damaged: it names stage %d-%d, and this game has one\n",
-                   program, world, room);
-      return 0;
-    }
-    replayPlayback = 1;
-    return 1;
-  }
-  if (readReplayFile(path, why, sizeof why) != 0) {
-    std::fprintf(stderr, "%s: cannot play replay %s: %s\n", program, path, why);
-    return 0;
-  }
-  replayPlayback = 1;
-  return 1;
 }
 
 void loadAssets() {
@@ -223,141 +170,18 @@ int claimSaveFolder() {
   return -1;
 }
 
-#ifndef VELMORINE_PAGE_ADDRESS
-#define VELMORINE_PAGE_ADDRESS ""
-#endif
-const char* const kDefaultPageAddress = VELMORINE_PAGE_ADDRESS;
-
-namespace {
-
-// The stage's record as the settings file holds it, or kNoRecordYet; what stands in the way is
-// said on `to` after `lead`, naming the file. The game itself takes any regular file of the
-// settings' size for its settings, so only a record no game can set is refused here.
-int savedRecord(std::FILE* to, const char* lead) {
-  if (platform.savesMissing != 0) return kNoRecordYet;
-  const int file = openFileToRead(kSettingsFile, NULL);
-  if (file == kNotARegularFile) {
-    std::fprintf(to, "%s%s is not a regular file: the game reads no records from it.\n", lead,
-                 kSettingsFile);
-    return kNoRecordYet;
-  }
-  if (file < 0) {
-    // Missing: nothing was ever stored, as before a first game.
-    if (errno != ENOENT) {
-      std::fprintf(to, "%scannot read %s (%s): the game reads no records from it.\n", lead,
-                   kSettingsFile, std::strerror(errno));
-    }
-    return kNoRecordYet;
-  }
-  closeFile(file);
-  if (loadSettings(kSettingsFile) != 0) {
-    std::fprintf(to, "%s%s is damaged: the game will start it anew, without records.\n", lead,
-                 kSettingsFile);
-    return kNoRecordYet;
-  }
-  const int record = stageRecord(kStageRoom);
-  // A record only ever falls from the one every stage starts at, and no game scores below 0.
-  if (record < 0 || record > kNoRecordYet) {
-    std::fprintf(to,
-                 "%s%s holds %d as stage 1's record, a score no game makes: it is not the "
-                 "game's settings.\n",
-                 lead, kSettingsFile, record);
-    return kNoRecordYet;
-  }
-  return record;
-}
-
-}  // namespace
-
-int printShareLinks(const char* program, const char* file, const char* page) {
-  char kept[kPathBufferBytes];
-  replayFilePath(kStageWorld, kStageRoom, kept, sizeof kept);
-  char why[256];
-  if (file == NULL) {
-    char lead[64];
-    std::snprintf(lead, sizeof lead, "%s: ", program);
-    if (savedRecord(stderr, lead) >= kNoRecordYet) {
-      std::fprintf(stderr, "%s: stage 1 has no record yet to share\n", program);
-      return 1;
-    }
-    if (readReplayFile(kept, why, sizeof why) != 0) {
-      std::fprintf(stderr, "%s: stage 1's record has no replay to share (%s: %s)\n", program, kept,
-                   why);
-      return 1;
-    }
-  } else if (file[0] == '\0') {
-    std::fprintf(stderr, "%s: --share names nothing (an empty argument)\n", program);
-    return 2;
-  } else if (readReplayFile(file, why, sizeof why) != 0) {
-    std::fprintf(stderr, "%s: cannot share replay %s: %s\n", program, file, why);
-    return 2;
-  }
-  static char code[kReplayCodeMaxChars + 1];
-  if (encodeReplayCode(kStageWorld, kStageRoom, code, sizeof code) < 0) {
-    std::fprintf(stderr, "%s: the replay's link would be too long\n", program);
-    return 2;
-  }
-  const char* stage = file != NULL ? "" : "stage 1: ";
-  if (page != NULL && page[0] != '\0') {
-    std::printf("%s%s#r=%s\n", stage, page, code);
-    return 0;
-  }
-  // A link to a page that is not there would reach nobody; the code plays wherever the game does.
-  std::printf("%s%s\n", stage, code);
-  std::fprintf(stderr,
-               "%s: no page is named for links, so that is the game's code alone: "
-               "velmorine --replay CODE plays it, and the page's address followed by #r=CODE is "
-               "its link (--page URL prints the link)\n",
-               program);
-  return 0;
-}
-
-// --records: the stage's record and whether the game that set it can be watched. The files are
-// only read, so a copy playing meanwhile is left alone.
-int printRecords() {
-  const int record = savedRecord(stdout, "");
-  if (record >= kNoRecordYet) {
-    std::printf("stage 1: no record yet\n");
-    return 0;
-  }
-  char replay[kPathBufferBytes];
-  replayFilePath(kStageWorld, kStageRoom, replay, sizeof replay);
-  char why[256];
-  if (readReplayFile(replay, why, sizeof why) == 0) {
-    std::printf("stage 1: record %d in %s, its game kept in %s\n", record, kSettingsFile, replay);
-  } else {
-    std::printf("stage 1: record %d in %s, no replay (%s: %s)\n", record, kSettingsFile, replay,
-                why);
-  }
-  return 0;
-}
-
 int runProgram(int argc, char** argv) {
+  const int answered = answerCommandLine(kProgramName, argc, argv);
+  if (answered >= 0) return answered;
+  // Any argument but a replay and its file asks for full screen (the handheld always has it),
+  // unless the platform has its own say.
   int screenArgs = 0;
-  const char* page = kDefaultPageAddress;
   for (int i = 1; i < argc; ++i) {
-    // Both forms the desktop's options take.
-    if (std::strcmp(argv[i], "--page") == 0 && i + 1 < argc) page = argv[i + 1];
-    if (std::strncmp(argv[i], "--page=", 7) == 0) page = argv[i] + 7;
-  }
-  for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--records") == 0) return printRecords();
-    if (std::strcmp(argv[i], "--share") == 0) {
-      return printShareLinks(kProgramName,
-                             i + 1 < argc && argv[i + 1][0] != '-' ? argv[i + 1] : NULL, page);
-    }
-  }
-  for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--replay") != 0) {
-      ++screenArgs;
+    if (std::strcmp(argv[i], "--replay") == 0) {
+      ++i;
       continue;
     }
-    if (i + 1 >= argc) {
-      std::fprintf(stderr, "%s: --replay needs a file\n", kProgramName);
-      return 2;
-    }
-    // Checked before anything starts: a file that cannot be played ends the program untouched.
-    if (prepareReplay(kProgramName, argv[++i]) == 0) return 2;
+    ++screenArgs;
   }
   if (platform.cannotShow != NULL) {
     const int status = platform.cannotShow();
@@ -372,8 +196,6 @@ int runProgram(int argc, char** argv) {
     SDL_Quit();
     return 1;
   }
-  // Any argument but a replay asks for full screen (the handheld always has it), unless the
-  // platform has its own say.
   Uint32 flags = screenArgs > 0 || platform.alwaysFullScreen != 0 ? SDL_FULLSCREEN : 0;
   if (platform.prepareScreen != NULL) flags = platform.prepareScreen(argc);
   setWindowIcon();

@@ -3,6 +3,7 @@
 #include "persist/replay_link.h"
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -12,7 +13,7 @@
 #include <vector>
 
 #include "persist/records.h"
-#include "program/app.h"
+#include "program/answers/answers.h"
 #include "support/game_dir.h"
 
 namespace {
@@ -94,6 +95,44 @@ std::string decodeError(const std::string& text) {
   return why;
 }
 
+std::string base64url(const std::vector<unsigned char>& bytes) {
+  static const char kAlphabet[] =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
+  std::string text;
+  std::uint32_t group = 0;
+  int bits = 0;
+  for (unsigned char b : bytes) {
+    group = group << 8 | b;
+    bits += 8;
+    while (bits >= 6) {
+      bits -= 6;
+      text += kAlphabet[(group >> bits) & 0x3F];
+    }
+  }
+  if (bits > 0) text += kAlphabet[(group << (6 - bits)) & 0x3F];
+  return text;
+}
+
+// `in` deflated raw by zlib, its window filled first with `dictionary`.
+std::vector<unsigned char> deflatedByZlib(const std::vector<unsigned char>& in,
+                                          const std::string& dictionary = "") {
+  z_stream stream{};
+  EXPECT_EQ(deflateInit2(&stream, 9, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY), Z_OK);
+  if (!dictionary.empty()) {
+    deflateSetDictionary(&stream, reinterpret_cast<const Bytef*>(dictionary.data()),
+                         static_cast<uInt>(dictionary.size()));
+  }
+  std::vector<unsigned char> out(in.size() + 1024);
+  stream.next_in = const_cast<Bytef*>(in.data());
+  stream.avail_in = static_cast<uInt>(in.size());
+  stream.next_out = out.data();
+  stream.avail_out = static_cast<uInt>(out.size());
+  EXPECT_EQ(deflate(&stream, Z_FINISH), Z_STREAM_END);
+  out.resize(out.size() - stream.avail_out);
+  deflateEnd(&stream);
+  return out;
+}
+
 }  // namespace
 
 TEST(ReplayLink, EveryGameComesBackWordForWordInAChatMessage) {
@@ -156,6 +195,9 @@ TEST(ReplayLink, DamageIsNamedAndNothingIsPlayed) {
   altered[40] = altered[40] == 'A' ? 'B' : 'A';
   std::string version = code;
   version[1] = 'g';  // byte 0 becomes 2
+  const std::string header = code.substr(0, 20);
+  const std::vector<unsigned char> tooMany(kReplayFrames * 6 + 1, 0x01);
+  const std::vector<unsigned char> repeated = {'A', 'B', 'C', 'D', 'A', 'B', 'C', 'D'};
   struct Damage {
     const char* name;
     std::string text;
@@ -177,6 +219,14 @@ TEST(ReplayLink, DamageIsNamedAndNothingIsPlayed) {
       {"an address without a game", "https://example.org/v/",
        "it is an address without a game (no #r= and a code after it)"},
       {"white space alone", " \n", "it is cut short"},
+      // Streams another encoder could make, behind the game's own header (its 15 bytes are 20
+      // characters).
+      {"more buttons than one game has", header + base64url(deflatedByZlib(tooMany)),
+       "it holds more than one game"},
+      {"a block of a kind deflate has not", header + base64url({0x07, 0x00}),
+       "its compressed buttons are not valid"},
+      {"a copy from before its start", header + base64url(deflatedByZlib(repeated, "ABCD")),
+       "its compressed buttons are not valid"},
   };
   for (const Damage& d : cases) {
     std::memset(ReplayBuffer, 0x55, sizeof ReplayBuffer);

@@ -2,7 +2,7 @@
 # Sets up cross builds on Debian 12 for each CPU named (Debian architecture names: armel, arm64,
 # mipsel, s390x; all of them when none is named): Debian's cross compiler, qemu-user to run what
 # it builds, and a sysroot (build-ARCH-sysroot/) holding that architecture's Debian SDL 1.2
-# (sdl12-compat, as on the desktop) and SDL_mixer 1.2 with everything they need.
+# (sdl12-compat, as on the desktop), SDL_mixer 1.2 and zlib with everything they need.
 #
 # A sysroot is unpacked by mmdebstrap (no package scripts run, no emulator), not installed into
 # this machine's dpkg as a second architecture: Debian's security archive carries no armel, so
@@ -72,12 +72,13 @@ unpack() {
 # The sysroots unpack side by side: most of their time is spent waiting on the archive.
 pids=()
 for arch in "${arches[@]}"; do
-  unpack "$arch" "$root/build-$arch-sysroot" libsdl1.2-compat-dev libsdl-mixer1.2-dev libstdc++6 &
+  unpack "$arch" "$root/build-$arch-sysroot" libsdl1.2-compat-dev libsdl-mixer1.2-dev zlib1g-dev \
+    libstdc++6 &
   pids+=($!)
 done
 if [[ $bench -eq 1 ]]; then
-  unpack armel "$root/build-armel-sysroot-classic" libsdl1.2-dev libsdl-mixer1.2-dev libstdc++6 \
-    libvorbis-dev libvorbisidec-dev &
+  unpack armel "$root/build-armel-sysroot-classic" libsdl1.2-dev libsdl-mixer1.2-dev zlib1g-dev \
+    libstdc++6 libvorbis-dev libvorbisidec-dev &
   pids+=($!)
 fi
 status=0

@@ -14,6 +14,7 @@
 #include "platform/files/files.h"
 #include "platform/files/store_worker.h"
 #include "platform/platform.h"
+#include "program/answers/answers.h"
 #include "program/app.h"
 #include "runner/run_options.h"
 #include "scenes/front_end.h"

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Sets up the Windows (x86-64) cross build on Debian 12: Debian's mingw-w64 compiler, wine to run
 # what it builds, and a prefix holding classic SDL 1.2 (SDL.dll), SDL_mixer 1.2 with Ogg Vorbis
-# only, libogg and libvorbis, built from Debian's own source packages.
+# only, libogg and libvorbis, and zlib (which reads a shared replay's link), built from Debian's
+# own source packages.
 #
 # The prefix lives outside the clone, keyed by the source versions, the compiler's version and
 # the recipe's number (below), so a second run (or a fresh clone on the same machine) reuses it
@@ -45,7 +46,8 @@ fi
 
 # The source packages and the versions apt would fetch now: the key of the prefix. (One call:
 # each reads the whole source index.)
-sources=(libogg libvorbis libsdl1.2 sdl-mixer1.2)
+# zlib as the release has it: the security archive's copy is not reached from every machine.
+sources=(libogg libvorbis libsdl1.2 sdl-mixer1.2 zlib/bookworm)
 source_dscs() {
   apt-get source --print-uris -qq "${sources[@]}" 2>/dev/null | awk '{ print $2 }' | grep '\.dsc$'
 }
@@ -56,11 +58,11 @@ if [[ "$(wc -l <<< "$dscs")" -ne ${#sources[@]} ]]; then
 fi
 versions=()
 for s in "${sources[@]}"; do
-  versions+=("$(grep "^${s}_" <<< "$dscs" | head -1 | sed 's/\.dsc$//')")
+  versions+=("$(grep "^${s%/*}_" <<< "$dscs" | head -1 | sed 's/\.dsc$//')")
 done
 compiler="$($host-gcc-win32 -dumpfullversion)"
 # Raise this when the build steps below change what the prefix holds.
-recipe=1
+recipe=2
 key="$(printf '%s\n' "${versions[@]}" "gcc $compiler" "recipe $recipe" | sha256sum | cut -c1-16)"
 prefix="$cache/windows-$key"
 
@@ -90,7 +92,7 @@ cd "$work"
 # the _apt user for the download, which is harmless here.
 for s in "${sources[@]}"; do
   log "fetching the source of $s"
-  apt-get source -qq "$s" > "$work/source-$s.log" 2>&1 || { cat "$work/source-$s.log" >&2; exit 1; }
+  apt-get source -qq "$s" > "$work/source-${s%/*}.log" 2>&1 || { cat "$work/source-${s%/*}.log" >&2; exit 1; }
 done
 
 export PKG_CONFIG_LIBDIR="$stage/lib/pkgconfig"
@@ -122,6 +124,15 @@ build libvorbis ./configure "${common[@]}" --disable-shared --enable-static \
   --with-ogg="$stage" --disable-docs --disable-examples --disable-oggtest
 build libvorbis make -j"$jobs"
 build libvorbis make install
+
+# zlib, static: the library's own sources alone (Debian's source leaves out zlib's makefile for
+# mingw, and its configure builds the gzip file functions the game never uses).
+cd "$work"/zlib-*/
+mkdir -p "$stage/include" "$stage/lib"
+zlib_sources=(adler32 crc32 deflate inflate inftrees inffast trees zutil)
+for s in "${zlib_sources[@]}"; do build zlib "$CC" $CFLAGS -c "$s.c" -o "$s.o"; done
+build zlib "$host-ar" rcs "$stage/lib/libz.a" "${zlib_sources[@]/%/.o}"
+build zlib install -m 644 zlib.h zconf.h "$stage/include/"
 
 # Classic SDL 1.2 as SDL.dll (it is LGPL, so players can replace it). No stdio redirection: the
 # runner is a console program and the game writes its own log.
@@ -159,7 +170,8 @@ It was built, with Debian's patches and mingw-w64 gcc $compiler, from Debian's s
 ${versions[2]} (Debian 12 "bookworm"), which Debian's archive keeps at
 https://snapshot.debian.org/package/libsdl1.2/ and https://sources.debian.org/src/libsdl1.2/.
 SDL_mixer ${versions[3]#*_}, libvorbis ${versions[1]#*_} and libogg ${versions[0]#*_} (zlib-style and
-BSD licences) are linked into velmorine.exe from Debian's source packages of those versions.
+BSD licences) and zlib ${versions[4]#*_} (zlib licence) are linked into velmorine.exe from Debian's
+source packages of those versions.
 EOF
 printf '%s\n' "${versions[@]}" "gcc $compiler" > "$stage/.velmorine-versions"
 
