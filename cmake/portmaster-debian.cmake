@@ -30,3 +30,5 @@ string(JOIN " " root_libraries "-B${CMAKE_SYSROOT}/usr/lib/${VELMORINE_CROSS_TRI
   "-L${CMAKE_SYSROOT}/usr/lib/gcc/${VELMORINE_CROSS_TRIPLE}/10")
 set(CMAKE_EXE_LINKER_FLAGS_INIT "${root_libraries}")
 set(CMAKE_SHARED_LINKER_FLAGS_INIT "${root_libraries}")
+# zlib is linked in from the root: a device's own libz is not the port's to count on.
+set(ZLIB_USE_STATIC_LIBS ON)

@@ -216,7 +216,8 @@ read -r shot_w shot_h <<< "$shot_size"
 
 # licenses/: flat, the game's and one LICENSE.<component>.txt for each bundled library.
 [[ -z "$(find "$port/licenses" -mindepth 1 -type d)" ]] || fail "licenses/ has folders in it"
-components=(velmorine)
+# zlib is linked into the program, which would otherwise ask the device for libz.so.1.
+components=(velmorine zlib)
 for f in "$port"/libs.aarch64/*; do
   case "$(basename "$f")" in
     libSDL-1.2.so.*) components+=(sdl12-compat) ;;
@@ -444,7 +445,7 @@ needs_nothing() {  # needs_nothing FILE NAME
 }
 needs_nothing "$image/velmorine" "the OpenDingux program"
 # Everything linked in brings its licence, and where its source is.
-for part in SDL SDL_mixer alsa-lib libogg libvorbis glibc gcc-runtime; do
+for part in SDL SDL_mixer alsa-lib libogg libvorbis zlib glibc gcc-runtime; do
   [[ -s "$image/licenses/LICENSE.$part.txt" ]] || fail "the package has no licenses/LICENSE.$part.txt"
 done
 [[ -s "$image/licenses/SOURCES.txt" ]] || fail "the package has no licenses/SOURCES.txt"

@@ -72,8 +72,12 @@ versions=()
 for s in "${sources[@]}"; do
   versions+=("$(grep "^${s}_" <<< "$dscs" | head -1 | sed 's/\.dsc$//')")
 done
+# zlib from the release's own source (the security archive's copy is not reached from every
+# machine), as the page's is made (tools/web/zlib.sh).
+zlib_dsc="$(apt-get source --print-uris -qq zlib/bookworm | awk '{ print $2 }' | grep '\.dsc$')"
+versions+=("${zlib_dsc%.dsc}")
 # Raise this when the steps below change what the folder holds.
-recipe=2
+recipe=3
 key="$(printf '%s\n' "${versions[@]}" "gcc $($host-gcc -dumpfullversion)" "recipe $recipe" |
   sha256sum | cut -c1-16)"
 [[ "$(cat "$prefix/.velmorine-key" 2>/dev/null)" == "$key" ]] && exit 0
@@ -87,8 +91,9 @@ jobs="$(nproc)"
 cd "$work"
 # apt-get source unpacks and applies Debian's patches (as root it warns that it cannot drop to
 # the _apt user for the download, which is harmless here).
-for s in "${sources[@]}"; do
-  apt-get source -qq "$s" > "$work/source-$s.log" 2>&1 || { cat "$work/source-$s.log" >&2; exit 1; }
+for s in "${sources[@]}" zlib/bookworm; do
+  apt-get source -qq "$s" > "$work/source-${s%/*}.log" 2>&1 ||
+    { cat "$work/source-${s%/*}.log" >&2; exit 1; }
 done
 
 # Only this prefix's .pc files: nothing of the build machine's own may be found.
@@ -138,6 +143,12 @@ grep -q '^#define SDL_VIDEO_DRIVER_FBCON 1' include/SDL_config.h ||
 build sdl make -j"$jobs"
 build sdl make install
 
+# zlib, for shared replays' links: its own configure takes the compiler from CC.
+cd "$work"/zlib-*/
+build zlib ./configure --static --prefix="$prefix"
+build zlib make -j"$jobs" libz.a
+build zlib make install
+
 cd "$work"/libogg-*/
 build libogg ./configure "${common[@]}"
 build libogg make -j"$jobs"
@@ -171,6 +182,7 @@ sed -i 's/^Libs: \(.*\)$/Libs: \1\nLibs.private: -lvorbisfile -lvorbis -logg -lm
 cp "$work"/alsa-lib-*/debian/copyright "$prefix/licenses/LICENSE.alsa-lib.txt"
 cp "$work"/libsdl1.2-*/debian/copyright "$prefix/licenses/LICENSE.SDL.txt"
 cp "$work"/libogg-*/debian/copyright "$prefix/licenses/LICENSE.libogg.txt"
+cp "$work"/zlib-*/debian/copyright "$prefix/licenses/LICENSE.zlib.txt"
 cp "$work"/libvorbis-*/debian/copyright "$prefix/licenses/LICENSE.libvorbis.txt"
 cp "$work"/sdl-mixer1.2-*/debian/copyright "$prefix/licenses/LICENSE.SDL_mixer.txt"
 # The C library and the C++ runtime that the compiler links in, as Debian's cross packages give

@@ -46,7 +46,7 @@ fi
 # library it brings, and the program (cmake/portmaster-debian.cmake), see only that root's C
 # library, C++ runtime and libgcc, never Debian 12's.
 port_sysroot="$root/build-portmaster-sysroot"
-port_packages="bullseye: libc6-dev libstdc++-10-dev libsdl2-dev libvorbis-dev libogg-dev"
+port_packages="bullseye: libc6-dev libstdc++-10-dev libsdl2-dev libvorbis-dev libogg-dev zlib1g-dev"
 if [[ "$(cat "$port_sysroot/.velmorine-packages" 2>/dev/null)" != "$port_packages" ]]; then
   started=$SECONDS
   rm -rf "$port_sysroot"
@@ -90,7 +90,7 @@ if [[ -z "$mixer_dsc" ]]; then
     head -1)"
 fi
 # Raise this when the steps below change what the folder holds.
-recipe=2
+recipe=3
 key="$(printf '%s\n' "$mixer_dsc" "$port_packages" "sdl12-compat $sdl12compat_sha256" \
   "recipe $recipe" "$(aarch64-linux-gnu-gcc -dumpfullversion)" | sha256sum | cut -c1-16)"
 if [[ "$(cat "$libs/.velmorine-key" 2>/dev/null)" != "$key" ]]; then
@@ -144,6 +144,8 @@ if [[ "$(cat "$libs/.velmorine-key" 2>/dev/null)" != "$key" ]]; then
   cp "$port_sysroot/usr/share/doc/libogg0/copyright" "$libs/licenses/LICENSE.libogg.txt"
   # The C++ runtime and libgcc are linked into the program (GCC's runtime library exception).
   cp "$port_sysroot/usr/share/doc/gcc-10-base/copyright" "$libs/licenses/LICENSE.gcc-runtime.txt"
+  # zlib too (it reads shared replays' links), so that no device's libz is asked for.
+  cp "$port_sysroot/usr/share/doc/zlib1g/copyright" "$libs/licenses/LICENSE.zlib.txt"
   debian_version() {  # debian_version PACKAGE: the version its changelog names first
     zcat "$port_sysroot/usr/share/doc/$1/changelog.Debian.gz" | head -1 | sed 's/.*(\(.*\)).*/\1/'
   }
@@ -157,7 +159,8 @@ libs.aarch64/ holds, for arm64 against Debian 11 "bullseye" (glibc 2.31):
   libvorbisfile.so.3     libvorbisfile3 $(debian_version libvorbisfile3), Debian 11's build
   libvorbis.so.0         libvorbis0a $(debian_version libvorbis0a), Debian 11's build
   libogg.so.0            libogg0 $(debian_version libogg0), Debian 11's build
-The program has Debian 11's C++ runtime and libgcc (gcc $(debian_version gcc-10-base)) linked in.
+The program has Debian 11's C++ runtime and libgcc (gcc $(debian_version gcc-10-base)) and zlib
+(zlib1g $(debian_version zlib1g)) linked in.
 Debian keeps every source at https://snapshot.debian.org/ and https://sources.debian.org/.
 SOURCES
 
