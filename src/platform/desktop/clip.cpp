@@ -17,6 +17,7 @@
 #include <webp/mux.h>
 
 #include "platform/desktop/desktop.h"
+#include "platform/files/posix_files.h"
 #include "platform/platform.h"
 
 namespace {
@@ -140,19 +141,6 @@ void removeUnpublishedPart() {
   if (partFile >= 0) close(partFile);
   partFile = -1;
   unlink(partPath);
-}
-
-// Returns 0 once every byte is written, else the reason.
-int writeAll(int fd, const uint8_t* bytes, size_t size) {
-  while (size > 0) {
-    const ssize_t put = write(fd, bytes, size);
-    if (put < 0 && errno == EINTR) continue;
-    if (put < 0) return errno != 0 ? errno : EIO;
-    if (put == 0) return ENOSPC;
-    bytes += put;
-    size -= static_cast<size_t>(put);
-  }
-  return 0;
 }
 
 // The part file's bytes reach the disk before it takes the clip's name, so a power cut cannot

@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include "platform/desktop/desktop.h"
+#include "platform/files/posix_files.h"
 #include "platform/sdl12_compat.h"
 
 // Where an installed game keeps its data: relative to the program's folder (so an installed
@@ -31,21 +32,13 @@ namespace {
 
 volatile sig_atomic_t* endRequest = NULL;
 
-// The folder the running program lives in, or an empty string.
-void programFolder(const char* programPath, char* folder) {
-  folder[0] = '\0';
-  char path[kDesktopPathBytes];
-  const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
-  if (n > 0) {
-    path[n] = '\0';
-  } else if (programPath == NULL || strchr(programPath, '/') == NULL ||
-             realpath(programPath, path) == NULL) {
-    return;
-  }
-  char* slash = strrchr(path, '/');
-  if (slash == NULL) return;
-  *slash = '\0';
-  strcpy(folder, path[0] != '\0' ? path : "/");
+// The folder the running program lives in, or an empty string; absolute, as the game reads its
+// data from there once it has changed into its save folder.
+void absoluteProgramFolder(const char* programPath, char* folder) {
+  char resolved[kDesktopPathBytes];
+  const bool named = programPath != NULL && strchr(programPath, '/') != NULL &&
+                     realpath(programPath, resolved) != NULL;
+  if (programFolder(named ? resolved : NULL, folder, kDesktopPathBytes) != 0) folder[0] = '\0';
 }
 
 // The places findInstalledData looks, in order, for the message that says none held the game's
@@ -134,7 +127,7 @@ int foldersSettled(DesktopOptions&) {
 
 int findInstalledData(const char* programPath, char* dataDir) {
   DataPlaces places;
-  programFolder(programPath, places.programFolder);
+  absoluteProgramFolder(programPath, places.programFolder);
   places.fromProgram[0] = '\0';
   if (places.programFolder[0] != '\0') {
     snprintf(places.fromProgram, sizeof places.fromProgram, "%s/%s", places.programFolder,

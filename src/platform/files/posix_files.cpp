@@ -1,5 +1,7 @@
 // The file work of every POSIX machine: the handheld, a Linux desktop, the browser's emulated
 // file system and the headless runner.
+#include "platform/files/posix_files.h"
+
 #include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
@@ -92,21 +94,6 @@ int storeTarget(const char* path, char* target) {
   const int made = link[0] == '/' ? snprintf(target, kPathBytes, "%s", link)
                                   : snprintf(target, kPathBytes, "%s/%s", folder, link);
   return made > 0 && made < kPathBytes ? 0 : ENAMETOOLONG;
-}
-
-// Returns 0 once every byte is written, else the reason.
-int writeAll(int fd, const void* buffer, size_t size) {
-  const char* at = static_cast<const char*>(buffer);
-  size_t left = size;
-  while (left > 0) {
-    const ssize_t put = write(fd, at, left);
-    if (put < 0 && errno == EINTR) continue;
-    if (put < 0) return errno != 0 ? errno : EIO;
-    if (put == 0) return ENOSPC;
-    at += put;
-    left -= static_cast<size_t>(put);
-  }
-  return 0;
 }
 
 // Creates this store's own temporary file beside `target` ("config.<process>-<store>.tmp"),
@@ -234,6 +221,46 @@ int lockSaveFolder(const char* lockFile, char* why, int whySize) {
   // Kept open for the whole run: closing any descriptor of the file would drop the lock.
   saveFolderLock = fd;
   return kSaveFolderLocked;
+}
+
+int writeAll(int fd, const void* bytes, size_t size) {
+  const char* at = static_cast<const char*>(bytes);
+  size_t left = size;
+  while (left > 0) {
+    const ssize_t put = write(fd, at, left);
+    if (put < 0 && errno == EINTR) continue;
+    if (put < 0) return errno != 0 ? errno : EIO;
+    if (put == 0) return ENOSPC;
+    at += put;
+    left -= static_cast<size_t>(put);
+  }
+  return 0;
+}
+
+int directoryOf(const char* path, char* dir, int size) {
+  if (path == NULL) return -1;
+  int slash = -1;
+  for (int i = 0; path[i] != '\0'; ++i) {
+    if (path[i] == '/') slash = i;
+  }
+  if (slash < 0) return -1;
+  // A program at the root keeps its one slash.
+  const int length = slash == 0 ? 1 : slash;
+  if (length + 1 > size) return -1;
+  for (int i = 0; i < length; ++i) dir[i] = path[i];
+  dir[length] = '\0';
+  return 0;
+}
+
+int programFolder(const char* argv0, char* folder, int size) {
+  // A path that fills the buffer may have been cut short: it counts as unknown.
+  char exe[kPathBytes];
+  const ssize_t length = readlink("/proc/self/exe", exe, sizeof exe);
+  if (length > 0 && length < kPathBytes) {
+    exe[length] = '\0';
+    if (directoryOf(exe, folder, size) == 0) return 0;
+  }
+  return directoryOf(argv0, folder, size);
 }
 
 namespace {

@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include "platform/files/posix_files.h"
 #include "platform/platform.h"
 
 const char* handheldMenuDir = "/usr/gp2x";
@@ -54,21 +55,6 @@ void deviceRelaunch() {
 
 }  // namespace
 
-int directoryOf(const char* path, char* dir, int size) {
-  if (path == NULL) return -1;
-  int slash = -1;
-  for (int i = 0; path[i] != '\0'; ++i) {
-    if (path[i] == '/') slash = i;
-  }
-  if (slash < 0) return -1;
-  // A program at the root keeps its one slash.
-  const int length = slash == 0 ? 1 : slash;
-  if (length + 1 > size) return -1;
-  for (int i = 0; i < length; ++i) dir[i] = path[i];
-  dir[length] = '\0';
-  return 0;
-}
-
 int enterDirectoryOf(const char* programPath) {
   char dir[kPathBytes];
   if (directoryOf(programPath, dir, kPathBytes) != 0) return -1;
@@ -79,12 +65,8 @@ void enterGameDirectory(const char* argv0) {
   // The menu starts games from its own directory, and a player may start it from a shell
   // anywhere: the program's own file says where its pictures, sounds and saves are. argv[0]
   // serves when /proc is not there; a bare name (found on PATH) leaves the directory as it is.
-  char exe[kPathBytes];
-  const ssize_t length = readlink("/proc/self/exe", exe, kPathBytes);
-  if (length > 0 && length < kPathBytes) {
-    exe[length] = '\0';
-    if (enterDirectoryOf(exe) == 0) return;
-  }
+  char dir[kPathBytes];
+  if (programFolder(NULL, dir, kPathBytes) == 0 && chdir(dir) == 0) return;
   enterDirectoryOf(argv0);
 }
 
