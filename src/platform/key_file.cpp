@@ -12,6 +12,22 @@
 #include "platform/files/line_reader.h"
 #include "platform/platform.h"
 
+// Arrows are the stick (two at once make a diagonal); the keypad has the diagonals too.
+// clang-format off
+const KeyBinding kKeyboardKeys[] = {
+    {SDLK_UP, 0},        {SDLK_LEFT, 2},   {SDLK_DOWN, 4},   {SDLK_RIGHT, 6},
+    {SDLK_RETURN, 8},    {SDLK_BACKSPACE, 9},
+    {SDLK_l, 10},        {SDLK_r, 11},     {SDLK_a, 12},     {SDLK_b, 13},
+    {SDLK_x, 14},        {SDLK_y, 15},
+    {SDLK_PLUS, 16},     {SDLK_MINUS, 17}, {SDLK_c, 18},
+    // A desktop keyboard's own from here.
+    {SDLK_KP8, 0},       {SDLK_KP7, 1},    {SDLK_KP4, 2},    {SDLK_KP1, 3},
+    {SDLK_KP2, 4},       {SDLK_KP3, 5},    {SDLK_KP6, 6},    {SDLK_KP9, 7},
+    {SDLK_KP_ENTER, 8},  {SDLK_EQUALS, 16}, {SDLK_KP_PLUS, 16}, {SDLK_KP_MINUS, 17}};
+// clang-format on
+const int kKeyboardKeyCount = sizeof kKeyboardKeys / sizeof kKeyboardKeys[0];
+const int kSmallKeyboardKeyCount = 15;
+
 KeyBinding boundKeys[kMaxKeyBindings];
 int boundKeyCount = 0;
 

@@ -11,6 +11,14 @@ const int kMaxKeyBindings = 19 * kMaxKeysPerButton;
 extern KeyBinding boundKeys[kMaxKeyBindings];
 extern int boundKeyCount;
 
+// A keyboard's keys for the buttons: first those every keyboard has (the arrows, Enter, Backspace,
+// the buttons' letters, + and -, C), then a desktop keyboard's own (the keypad, its diagonals
+// among them, and = for + without Shift). A desktop binds all kKeyboardKeyCount of them; a
+// handheld's keyboard (or a pad's keys sent by a system tool) the first kSmallKeyboardKeyCount.
+extern const KeyBinding kKeyboardKeys[];
+extern const int kKeyboardKeyCount;
+extern const int kSmallKeyboardKeyCount;
+
 // Replaces the table with `count` bindings (the machine's defaults).
 void bindKeys(const KeyBinding* keys, int count);
 // The raw button a key stands for now, or -1.

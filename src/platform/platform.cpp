@@ -45,6 +45,11 @@ Platform platform = {
     0, 0};                         // readsSavesOnly, savesMissing
 // clang-format on
 
+#ifndef VELMORINE_PAGE_ADDRESS
+#define VELMORINE_PAGE_ADDRESS ""
+#endif
+const char* const kDefaultPageAddress = VELMORINE_PAGE_ADDRESS;
+
 SDL_Joystick* openedJoystick = NULL;
 
 SDL_Joystick* joystickHandle() {
@@ -57,4 +62,8 @@ void finishStores() {
 
 const char* dataPath(const char* name) {
   return platform.dataFile != NULL ? platform.dataFile(name) : name;
+}
+
+int quitChordHeld(int requested, int b) {
+  return requested != 0 && (b == 8 || b == 10 || b == 11) ? 1 : 0;
 }

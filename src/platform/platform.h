@@ -121,6 +121,10 @@ struct Platform {
 
 extern Platform platform;
 
+// The page a replay's link opens, as the build names it ("" while it names none): --share's
+// links lead there unless "--page URL" names another, and a desktop's help names it.
+extern const char* const kDefaultPageAddress;
+
 // The platform this build runs on by itself (desktop or handheld); installed by main().
 void useNativePlatform();
 
@@ -130,6 +134,12 @@ void finishStores();
 
 // The file to open for a picture or sound the game names: the platform's choice, or the name.
 const char* dataPath(const char* name);
+
+// How a machine whose system asks the game to end (a closed window, a signal, SDL_QUIT) ends it:
+// the quit chord's buttons (Start, L and R) are held from then on, so the game ends as the chord
+// ends it, its settings stored. 1 for raw button b once `requested` is non-zero and b is one
+// of them.
+int quitChordHeld(int requested, int b);
 
 // Called by main() before anything is loaded, with argv[0] (or NULL): every file the game uses
 // is relative to the working directory, which the native platform may set here.

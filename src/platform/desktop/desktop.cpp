@@ -259,7 +259,7 @@ bool keyHeld(const Uint8* keys, SDLKey key) {
 
 int desktopButton(int b) {
   if (b < 0 || b >= kRawButtons) return 0;
-  if (quitRequested && (b == 8 || b == 10 || b == 11)) return 1;
+  if (quitChordHeld(quitRequested, b)) return 1;
   if (latched[b]) return 1;
   const Uint8* keys = SDL_GetKeyState(NULL);
   for (int i = 0; i < boundKeyCount; ++i) {

@@ -4,12 +4,10 @@
 #include <string.h>
 
 #include "platform/desktop/desktop.h"
+#include "platform/platform.h"
 
 #ifndef VELMORINE_VERSION
 #define VELMORINE_VERSION "0"
-#endif
-#ifndef VELMORINE_PAGE_ADDRESS
-#define VELMORINE_PAGE_ADDRESS ""
 #endif
 
 DesktopOptions desktopOptions;
@@ -53,9 +51,9 @@ const char* const kNoPageHelp =
     "                   the link";
 
 void printHelp(FILE* to) {
-  const bool page = VELMORINE_PAGE_ADDRESS[0] != '\0';
+  const bool page = kDefaultPageAddress[0] != '\0';
   fprintf(to, kHelp, kDefaultSaveFolderHelp, page ? "default: " : "",
-          page ? VELMORINE_PAGE_ADDRESS : kNoPageHelp, kKeyFileHelp);
+          page ? kDefaultPageAddress : kNoPageHelp, kKeyFileHelp);
 }
 
 int badCommandLine(const char* what, const char* option) {

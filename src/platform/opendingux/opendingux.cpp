@@ -14,6 +14,7 @@
 
 #include "platform/controls.h"
 #include "platform/files/files.h"
+#include "platform/files/posix_files.h"
 #include "platform/key_file.h"
 #include "platform/platform.h"
 
@@ -185,7 +186,7 @@ void openDinguxPump() {
 
 int openDinguxButton(int b) {
   if (b < 0 || b >= kRawButtons) return 0;
-  if (quitRequested && (b == 8 || b == 10 || b == 11)) return 1;
+  if (quitChordHeld(quitRequested, b)) return 1;
   if (latched[b]) return 1;
   for (int i = 0; i < boundKeyCount; ++i) {
     const int key = boundKeys[i].key;
@@ -207,20 +208,7 @@ bool makeFolder(const char* path) {
 
 // The program's folder from its own file (argv[0] where /proc is not there).
 void findDataDir(const char* argv0) {
-  char exe[kPathBytes];
-  const ssize_t length = readlink("/proc/self/exe", exe, sizeof exe - 1);
-  if (length > 0) {
-    exe[length] = '\0';
-  } else if (argv0 != NULL && strlen(argv0) < sizeof exe) {
-    strcpy(exe, argv0);
-  } else {
-    exe[0] = '\0';
-  }
-  char* slash = strrchr(exe, '/');
-  dataDir[0] = '\0';
-  if (slash == NULL) return;
-  *slash = '\0';
-  strcpy(dataDir, exe[0] != '\0' ? exe : "/");
+  if (programFolder(argv0, dataDir, kPathBytes) != 0) dataDir[0] = '\0';
 }
 
 }  // namespace

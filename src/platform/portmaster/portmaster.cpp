@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "platform/controls.h"
+#include "platform/files/posix_files.h"
 #include "platform/key_file.h"
 #include "platform/platform.h"
 #include "platform/sdl12_compat.h"
@@ -20,17 +21,14 @@ namespace {
 const int kPathBytes = 1024;
 const int kKeyCodes = SDLK_LAST;
 
-// By the letters on the buttons; back is Select, the left stick's press the stick press. The
-// guide and the right stick are left to the system (its hotkey).
-const int kRawOfController[kControllerButtons] = {13, 12, 15, 14, 9, -1, 8, 18,
-                                                  -1, 10, 11, 0,  4, 2,  6};
-
-// A keyboard on the device (or a pad's keys sent by a system tool): the desktop's letters.
-const KeyBinding kPortKeys[] = {
-    {SDLK_UP, 0},        {SDLK_LEFT, 2}, {SDLK_DOWN, 4},  {SDLK_RIGHT, 6},  {SDLK_RETURN, 8},
-    {SDLK_BACKSPACE, 9}, {SDLK_l, 10},   {SDLK_r, 11},    {SDLK_a, 12},     {SDLK_b, 13},
-    {SDLK_x, 14},        {SDLK_y, 15},   {SDLK_PLUS, 16}, {SDLK_MINUS, 17}, {SDLK_c, 18}};
-const int kPortKeyCount = sizeof kPortKeys / sizeof kPortKeys[0];
+// SDL 2's game controller buttons in its order, each taken by the letter printed on it, and so
+// named where the handheld has that letter (B east, A west, Y north, X south). Back is Select,
+// the left stick's press the stick press. The guide and the right stick are left to the system
+// (its hotkey).
+const PadButton kControllerOrder[kControllerButtons] = {
+    kPadEast,          kPadWest,  kPadNorth,      kPadSouth, kPadBack,
+    kPadOther,         kPadStart, kPadStickPress, kPadOther, kPadLeftShoulder,
+    kPadRightShoulder, kPadUp,    kPadDown,       kPadLeft,  kPadRight};
 
 bool keyDown[kKeyCodes];
 int latched[kRawButtons];
@@ -69,20 +67,13 @@ void portPump() {
 }
 
 bool controllerHolds(int b) {
-  SDL_Joystick* pad = joystickHandle();
-  if (pad == NULL) return false;
-  // The left stick and the hat as directions.
-  if (padHolds(pad, NULL, 0, b)) return true;
-  const int count = SDL_JoystickNumButtons(pad);
-  for (int i = 0; i < count && i < kControllerButtons; ++i) {
-    if (kRawOfController[i] == b && SDL_JoystickGetButton(pad, i) == 1) return true;
-  }
-  return false;
+  // The left stick and the hat as directions, the buttons by their letters.
+  return padHolds(joystickHandle(), kControllerOrder, kControllerButtons, b) != 0;
 }
 
 int portButton(int b) {
   if (b < 0 || b >= kRawButtons) return 0;
-  if (quitRequested && (b == 8 || b == 10 || b == 11)) return 1;
+  if (quitChordHeld(quitRequested, b)) return 1;
   if (latched[b] || controllerHolds(b)) return 1;
   for (int i = 0; i < boundKeyCount; ++i) {
     const int key = boundKeys[i].key;
@@ -107,7 +98,7 @@ void portFramePresented() {
 }  // namespace
 
 int portmasterButtonOfController(int button) {
-  return button >= 0 && button < kControllerButtons ? kRawOfController[button] : -1;
+  return button >= 0 && button < kControllerButtons ? rawButtonOfPad(kControllerOrder[button]) : -1;
 }
 
 int portmasterQuitChord(const int* held) {
@@ -118,19 +109,9 @@ int portmasterQuitChord(const int* held) {
 void enterGameDirectory(const char* argv0) {
   // The launcher starts the game in the port's folder; started any other way, the program's own
   // file says where that folder is.
-  char exe[kPathBytes];
-  const ssize_t length = readlink("/proc/self/exe", exe, sizeof exe - 1);
-  if (length > 0) {
-    exe[length] = '\0';
-  } else if (argv0 != NULL && strlen(argv0) < sizeof exe) {
-    strcpy(exe, argv0);
-  } else {
-    return;
-  }
-  char* slash = strrchr(exe, '/');
-  if (slash == NULL) return;
-  *slash = '\0';
-  if (chdir(exe[0] != '\0' ? exe : "/") != 0) {
+  char dir[kPathBytes];
+  if (programFolder(argv0, dir, kPathBytes) != 0) return;
+  if (chdir(dir) != 0) {
     // Left where it was started: the launcher's folder is the port's.
   }
 }
@@ -143,7 +124,7 @@ void useNativePlatform() {
   memset(keyDown, 0, sizeof keyDown);
   quitRequested = false;
   screenSeen = false;
-  bindKeys(kPortKeys, kPortKeyCount);
+  bindKeys(kKeyboardKeys, kSmallKeyboardKeyCount);
   readKeyFile("keys.conf", NULL);
   platform.pumpEvents = portPump;
   platform.rawButton = portButton;

@@ -64,11 +64,6 @@ int savedRecord(std::FILE* to, const char* lead) {
 
 }  // namespace
 
-#ifndef VELMORINE_PAGE_ADDRESS
-#define VELMORINE_PAGE_ADDRESS ""
-#endif
-const char* const kDefaultPageAddress = VELMORINE_PAGE_ADDRESS;
-
 const char* storedRecordCode() {
   char path[kPathBufferBytes];
   replayFilePath(kStageWorld, kStageRoom, path, sizeof path);

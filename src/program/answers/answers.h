@@ -2,10 +2,6 @@
 // the replay it is asked to start with (--replay), all settled before anything starts.
 #pragma once
 
-// The page a replay's link opens, as the build names it ("" while it names none); "--page URL"
-// names another.
-extern const char* const kDefaultPageAddress;
-
 // Answers what `argv` asks of the program before it starts, saying on stderr after `program`
 // what goes wrong: "--records" and "--share [FILE]" (with "--page URL") print and end, each
 // "--replay FILE" is read and prepared (prepareReplay). Returns the exit status when the
