@@ -524,7 +524,8 @@
   const CLIP_H = 240 * CLIP_SCALE;
   const FRAME_US = 16000;
   const KEY_FRAMES_EVERY = 125; // 2 s: a player seeks to the key frame before
-  const clipCodecs = [['vp09.00.10.08', 'V_VP9', 'vp9'], ['vp8', 'V_VP8', 'vp8']];
+  // VP8 first: Firefox's VP9 encoder took a fifth of the game's pace here, its VP8 four fifths.
+  const clipCodecs = [['vp8', 'V_VP8', 'vp8'], ['vp09.00.10.08', 'V_VP9', 'vp9']];
   const clipTypes = ['video/webm;codecs=vp9,opus', 'video/webm;codecs=vp8,opus', 'video/webm',
     'video/mp4;codecs=avc1.42E01E,mp4a.40.2', 'video/mp4'];
   const clipSaid = document.getElementById('clip-said');
@@ -543,7 +544,9 @@
     const video = (i) => {
       if (i >= clipCodecs.length) return Promise.resolve(null);
       const [codec, id, name] = clipCodecs[i];
-      const config = { codec, width: CLIP_W, height: CLIP_H, bitrate: 2500000, framerate: 1e6 / FRAME_US };
+      // Realtime: the encoder's quicker settings.
+      const config = { codec, width: CLIP_W, height: CLIP_H, bitrate: 2500000, framerate: 1e6 / FRAME_US,
+        latencyMode: 'realtime' };
       const playable = player.canPlayType('video/webm;codecs=' + name + ',opus');
       return VideoEncoder.isConfigSupported(config).then(
         (answer) => (answer.supported && playable ? { config, id, name } : video(i + 1)),
@@ -614,11 +617,11 @@
     if (clip.encoder) finishClip(clip);
     else clip.recorder.stop();
   }
-  // The game waits while the encoder is more than a frame or two behind (every frame waiting is
+  // The game waits while the encoder is more than a few frames behind (every frame waiting is
   // 2.8 MB), and while a sound it asked for is being decoded.
   function clipBehind() {
     if (!ownPace() || (clip && clip.done)) return false;
-    return Module.clipSound.decoding() > 0 || (!!clip && clip.encoder.encodeQueueSize > 2);
+    return Module.clipSound.decoding() > 0 || (!!clip && clip.encoder.encodeQueueSize > 6);
   }
 
   // The last frame encoded: the sound is rendered and encoded, and the file made.
