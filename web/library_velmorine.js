@@ -218,7 +218,7 @@ mergeInto(LibraryManager.library, {
   // of them until the sound runs, not just the first. Everything the game plays passes through
   // one gain of the page's, so muting leaves the game's own volume alone; a pause holds the
   // whole sound still, and it goes on from where it stood.
-  $VelmorineSound__deps: ['$SDL'],
+  $VelmorineSound__deps: ['$SDL', '$VelmorineClipSound'],
   $VelmorineSound__postset: 'VelmorineSound.watch();' +
       'Module["resumeSound"] = VelmorineSound.resume;' +
       'Module["soundState"] = VelmorineSound.state;' +
@@ -235,6 +235,11 @@ mergeInto(LibraryManager.library, {
     watch: function() {
       var open = SDL.openAudioContext;
       SDL.openAudioContext = function() {
+        // A clip at the game's own pace takes the sound on the game's clock instead.
+        if (VelmorineClipSound.lastFrame && !SDL.audioContext) {
+          SDL.audioContext = VelmorineClipSound.context();
+          return;
+        }
         open();
         var context = SDL.audioContext;
         if (!context || VelmorineSound.master) return;
@@ -293,14 +298,112 @@ mergeInto(LibraryManager.library, {
     }
   },
 
+  // A clip recorded at the game's own pace (page.js) has the game's sound on the game's clock:
+  // the SDL builds its Web Audio graph in an offline context, which starts, stops and changes the
+  // volume of each sound at the time of the frame that asked for it (16 ms a frame, from frame 0)
+  // and is rendered once the clip's last frame is shown. The player hears nothing meanwhile: the
+  // game runs faster than it would sound.
+  $VelmorineClipSound__postset: 'Module["clipSound"] = {record: VelmorineClipSound.record,' +
+      ' decoding: function() { return VelmorineClipSound.decoding; }, render: VelmorineClipSound.render};',
+  $VelmorineClipSound: {
+    lastFrame: 0, // the clip's last frame; 0 while no clip takes the sound
+    frame: 0, // the last frame shown
+    decoding: 0,
+    offline: null,
+    rate: 48000, // 768 samples a frame
+    frameSeconds: 0.016,
+
+    // Before the program starts: its sound goes to the clip until lastFrame.
+    record: function(lastFrame) {
+      VelmorineClipSound.lastFrame = lastFrame;
+    },
+    // What the SDL asks for now happens as the frame after the last one shown begins.
+    now: function() {
+      return (VelmorineClipSound.frame + 1) * VelmorineClipSound.frameSeconds;
+    },
+    // The part of an audio context the SDL's mixer uses; every node is the offline context's own,
+    // its times moved to the game's.
+    context: function() {
+      var clip = VelmorineClipSound;
+      var offline = new OfflineAudioContext(2, Math.round((clip.lastFrame + 1) * clip.frameSeconds * clip.rate), clip.rate);
+      clip.offline = offline;
+      return {
+        sampleRate: clip.rate,
+        state: 'running',
+        destination: offline.destination,
+        get currentTime() { return clip.now(); },
+        resume: function() { return Promise.resolve(); },
+        suspend: function() { return Promise.resolve(); },
+        addEventListener: function() {},
+        createPanner: function() { return offline.createPanner(); },
+        createGain: function() {
+          var node = offline.createGain();
+          var gain = node.gain;
+          // Setting a gain's value takes effect at the context's time, which for an offline
+          // context that has not started is always 0.
+          Object.defineProperty(node, 'gain', {value: {
+            get value() { return gain.value; },
+            set value(volume) { gain.setValueAtTime(volume, clip.now()); }
+          }});
+          return node;
+        },
+        createBufferSource: function() {
+          var node = offline.createBufferSource();
+          var start = node.start, stop = node.stop;
+          node.start = function(when, offset) { start.call(node, clip.now(), offset || 0); };
+          node.stop = function() { stop.call(node, clip.now()); };
+          return node;
+        },
+        // Decoded at the clip's rate; the game is held meanwhile (page.js), so that a sound
+        // starts on the frame that asked for it however long its decoding took.
+        decodeAudioData: function(bytes, decoded, failed) {
+          clip.decoding++;
+          offline.decodeAudioData(bytes).then(function(buffer) {
+            clip.decoding--;
+            decoded(buffer);
+          }, function(error) {
+            clip.decoding--;
+            if (failed) failed(error);
+          });
+        }
+      };
+    },
+    // The game's sound from the start of frame `first` to the end of frame `last`, as an
+    // AudioBuffer; null when the game never opened its sound.
+    render: function(first, last) {
+      var clip = VelmorineClipSound, offline = clip.offline;
+      if (!offline) return Promise.resolve(null);
+      var perFrame = Math.round(clip.frameSeconds * clip.rate);
+      return offline.startRendering().then(function(whole) {
+        var buffer = new AudioBuffer({numberOfChannels: whole.numberOfChannels,
+          length: (last - first + 1) * perFrame, sampleRate: clip.rate});
+        for (var c = 0; c < whole.numberOfChannels; ++c) {
+          buffer.copyToChannel(whole.getChannelData(c).subarray(first * perFrame, (last + 1) * perFrame), c);
+        }
+        return buffer;
+      });
+    }
+  },
+
+  velmorine_own_pace: function() {
+    var page = Module['page'];
+    return page && page.ownPace && page.ownPace() ? 1 : 0;
+  },
+
+  velmorine_page_behind: function() {
+    var page = Module['page'];
+    return page && page.behind && page.behind() ? 1 : 0;
+  },
+
   velmorine_demo_buttons: function(frame) {
     var page = Module['page'];
     return page && page.demoButtons ? page.demoButtons(frame) : -1;
   },
 
   // Comes with every build, and so brings the page's sound unlock along.
-  velmorine_frame_presented__deps: ['$VelmorineSound'],
+  velmorine_frame_presented__deps: ['$VelmorineSound', '$VelmorineClipSound'],
   velmorine_frame_presented: function(frame) {
+    VelmorineClipSound.frame = frame;
     var page = Module['page'];
     if (page && page.framePresented) page.framePresented(frame);
   },

@@ -512,51 +512,271 @@
   });
 
   // The clip: the game's screen at 3x, pixels kept square, and its sound, from the first frame
-  // to the result, in whatever the browser records. Frames go in one by one as the game shows
-  // them, so the clip keeps the game's pace (and a pause holds it).
+  // to the result. Where the browser has WebCodecs and plays the WebM it would make, every frame
+  // is encoded with the game's own time (16 ms a frame, whenever the page showed it) and the game
+  // runs at its own pace, as fast as the encoder takes its frames: the clip lasts as long as the
+  // game, however busy the machine. Its sound is rendered on the same clock
+  // (library_velmorine.js) and encoded as Opus. Elsewhere MediaRecorder records the page as it
+  // plays: frames go in one by one as the game shows them, so the clip keeps the page's pace, and
+  // a busy machine makes it longer than the game. A pause holds either.
   const CLIP_SCALE = 3;
+  const CLIP_W = 320 * CLIP_SCALE;
+  const CLIP_H = 240 * CLIP_SCALE;
+  const FRAME_US = 16000;
+  const KEY_FRAMES_EVERY = 125; // 2 s: a player seeks to the key frame before
+  // VP8 first: Firefox's VP9 encoder took a fifth of the game's pace here, its VP8 four fifths.
+  const clipCodecs = [['vp8', 'V_VP8', 'vp8'], ['vp09.00.10.08', 'V_VP9', 'vp9']];
   const clipTypes = ['video/webm;codecs=vp9,opus', 'video/webm;codecs=vp8,opus', 'video/webm',
     'video/mp4;codecs=avc1.42E01E,mp4a.40.2', 'video/mp4'];
   const clipSaid = document.getElementById('clip-said');
   let clip = null;
-  function startClip() {
-    const type = window.MediaRecorder && clipTypes.find((t) => MediaRecorder.isTypeSupported(t));
+  // How this page records its clip, decided before the program starts (the game's sound and pace
+  // follow from it): {encoder: 'webcodecs', video, audio (null: no sound)}, or {encoder:
+  // 'mediarecorder'}. Undefined until known.
+  let clipWay = clipWanted ? undefined : null;
+  const clipWayKnown = clipWanted ? chooseClipWay().then((way) => (clipWay = way)) : Promise.resolve();
+  function chooseClipWay() {
+    const recorder = { encoder: 'mediarecorder' };
+    // The player must be able to play the file: asked first, which in WebKitGTK also starts its
+    // media framework, without which its first WebCodecs call kills the page's process.
+    const player = document.createElement('video');
+    if (!window.VideoEncoder || !window.VideoFrame || !player.canPlayType('video/webm')) return Promise.resolve(recorder);
+    const video = (i) => {
+      if (i >= clipCodecs.length) return Promise.resolve(null);
+      const [codec, id, name] = clipCodecs[i];
+      // Realtime: the encoder's quicker settings.
+      const config = { codec, width: CLIP_W, height: CLIP_H, bitrate: 2500000, framerate: 1e6 / FRAME_US,
+        latencyMode: 'realtime' };
+      const playable = player.canPlayType('video/webm;codecs=' + name + ',opus');
+      return VideoEncoder.isConfigSupported(config).then(
+        (answer) => (answer.supported && playable ? { config, id, name } : video(i + 1)),
+        () => video(i + 1));
+    };
+    const audioConfig = { codec: 'opus', sampleRate: 48000, numberOfChannels: 2, bitrate: 128000, opus: { frameDuration: 20000 } };
+    const audio = window.AudioEncoder && window.AudioData && window.OfflineAudioContext
+      ? AudioEncoder.isConfigSupported(audioConfig).then((answer) => (answer.supported ? audioConfig : null), () => null)
+      : Promise.resolve(null);
+    return Promise.all([video(0), audio]).then(([video, audio]) =>
+      video ? { encoder: 'webcodecs', video, audio } : recorder);
+  }
+  const ownPace = () => !!clipWay && clipWay.encoder === 'webcodecs';
+
+  function startClip(frame) {
     const big = document.createElement('canvas');
+    big.width = CLIP_W;
+    big.height = CLIP_H;
+    const context = big.getContext('2d');
+    context.imageSmoothingEnabled = false;
+    const made = { big, context, first: frame, frames: 0, startMs: performance.now() };
+    if (ownPace()) {
+      made.chunks = [];
+      made.failed = null;
+      made.encoder = new VideoEncoder({
+        output: (chunk) => made.chunks.push(blockOf(chunk, Math.round(chunk.timestamp / 1000))),
+        error: (error) => (made.failed = made.failed || error),
+      });
+      made.encoder.configure(clipWay.video.config);
+      const type = 'video/webm;codecs=' + clipWay.video.name + (clipWay.audio ? ',opus' : '');
+      velmorine.clip = { type, encoder: 'webcodecs', state: 'recording' };
+      clipSaid.textContent = 'Recording the clip at the game’s own pace…';
+      return made;
+    }
+    const type = window.MediaRecorder && clipTypes.find((t) => MediaRecorder.isTypeSupported(t));
     if (!type || !big.captureStream) {
       clipSaid.textContent = 'This browser cannot record a clip.';
       return null;
     }
-    big.width = 320 * CLIP_SCALE;
-    big.height = 240 * CLIP_SCALE;
-    const context = big.getContext('2d');
-    context.imageSmoothingEnabled = false;
     const stream = big.captureStream(0);
     const sound = Module.soundStream();
     if (sound) sound.getAudioTracks().forEach((track) => stream.addTrack(track));
     const recorder = new MediaRecorder(stream, { mimeType: type, videoBitsPerSecond: 4000000 });
-    const made = { recorder, context, track: stream.getVideoTracks()[0], chunks: [], frames: 0, first: 0 };
+    Object.assign(made, { recorder, track: stream.getVideoTracks()[0], chunks: [] });
     recorder.ondataavailable = (event) => event.data.size && made.chunks.push(event.data);
     recorder.onstop = () => saveClip(made, new Blob(made.chunks, { type: recorder.mimeType || type }));
     recorder.start(1000);
-    velmorine.clip = { type: recorder.mimeType || type, state: 'recording' };
+    velmorine.clip = { type: recorder.mimeType || type, encoder: 'mediarecorder', state: 'recording' };
     clipSaid.textContent = 'Recording the clip…';
     return made;
   }
   function clipFrame(frame) {
-    if (!clip) {
-      clip = startClip() || false;
-      if (clip) {
-        clip.first = frame;
-        clip.startMs = performance.now();
-      }
-    }
-    if (!clip || clip.recorder.state !== 'recording') return;
-    clip.context.drawImage(canvas, 0, 0, 320 * CLIP_SCALE, 240 * CLIP_SCALE);
-    if (clip.track.requestFrame) clip.track.requestFrame();
+    if (clip === null) clip = startClip(frame) || false;
+    if (!clip || clip.done || (clip.recorder && clip.recorder.state !== 'recording')) return;
+    clip.context.drawImage(canvas, 0, 0, CLIP_W, CLIP_H);
     clip.frames += 1;
     clip.endMs = performance.now();
-    if (frame === watchEndFrame) clip.recorder.stop();
+    if (clip.encoder) {
+      const index = frame - clip.first;
+      const picture = new VideoFrame(clip.big, { timestamp: index * FRAME_US, duration: FRAME_US });
+      clip.encoder.encode(picture, { keyFrame: index % KEY_FRAMES_EVERY === 0 });
+      picture.close();
+    } else if (clip.track.requestFrame) {
+      clip.track.requestFrame();
+    }
+    if (frame !== watchEndFrame) return;
+    clip.done = true;
+    if (clip.encoder) finishClip(clip);
+    else clip.recorder.stop();
   }
+  // The game waits while the encoder is more than a few frames behind (every frame waiting is
+  // 2.8 MB), and while a sound it asked for is being decoded.
+  function clipBehind() {
+    if (!ownPace() || (clip && clip.done)) return false;
+    return Module.clipSound.decoding() > 0 || (!!clip && clip.encoder.encodeQueueSize > 6);
+  }
+
+  // The last frame encoded: the sound is rendered and encoded, and the file made.
+  function finishClip(made) {
+    clipSaid.textContent = 'Making the clip…';
+    const last = watchEndFrame;
+    made.encoder.flush()
+      .then(() => {
+        made.encoder.close();
+        if (made.failed) throw made.failed;
+        return clipWay.audio ? Module.clipSound.render(made.first, last) : null;
+      })
+      .then((sound) => (sound ? encodeSound(sound) : null))
+      .then(function (audio) {
+        made.sound = !!audio;
+        const blob = webm(clipWay.video.id, made.chunks, audio);
+        saveClip(made, blob);
+      })
+      .catch(function (error) {
+        clipSaid.textContent = 'The clip could not be made: ' + error;
+        velmorine.clip.state = 'failed';
+        velmorine.clip.error = String(error);
+      });
+  }
+
+  // Opus packets of 20 ms each, stamped by the samples before them: the sound starts with the
+  // clip's first frame and keeps step with its pictures whatever times an encoder gives them.
+  function encodeSound(buffer) {
+    const packets = [];
+    let head = null;
+    let failed = null;
+    const encoder = new AudioEncoder({
+      output(chunk, metadata) {
+        const description = metadata && metadata.decoderConfig && metadata.decoderConfig.description;
+        if (description && !head) head = new Uint8Array(description.buffer || description, description.byteOffset || 0, description.byteLength);
+        packets.push(blockOf(chunk, packets.length * 20));
+      },
+      error: (error) => (failed = failed || error),
+    });
+    encoder.configure(clipWay.audio);
+    const channels = buffer.numberOfChannels;
+    const piece = 48000;
+    for (let at = 0; at < buffer.length; at += piece) {
+      const length = Math.min(piece, buffer.length - at);
+      const planes = new Float32Array(length * channels);
+      for (let c = 0; c < channels; c++) planes.set(buffer.getChannelData(c).subarray(at, at + length), c * length);
+      const data = new AudioData({ format: 'f32-planar', sampleRate: buffer.sampleRate, numberOfFrames: length,
+        numberOfChannels: channels, timestamp: Math.round((at * 1e6) / buffer.sampleRate), data: planes });
+      encoder.encode(data);
+      data.close();
+    }
+    return encoder.flush().then(function () {
+      encoder.close();
+      if (failed) throw failed;
+      return { packets, head: opusHead(head, channels) };
+    });
+  }
+  // The encoder's own Opus header where it gives one (its pre-skip is the samples to drop at the
+  // start), else one without a pre-skip.
+  function opusHead(given, channels) {
+    if (given && given.length >= 19 && String.fromCharCode(...given.subarray(0, 8)) === 'OpusHead') return given;
+    const head = new Uint8Array(19);
+    head.set([...'OpusHead'].map((c) => c.charCodeAt(0)));
+    const view = new DataView(head.buffer);
+    head[8] = 1;
+    head[9] = channels;
+    view.setUint32(12, 48000, true);
+    return head;
+  }
+
+  // ---- The clip's file (WebM) ---------------------------------------------------------------
+
+  // A WebM file of our own making (Matroska's EBML elements): its header, the segment's info with
+  // its duration, the two tracks, then the blocks in time order in clusters, one from each key
+  // frame of the picture. No cues: a player reads it from the start.
+  function blockOf(chunk, ms) {
+    const data = new Uint8Array(chunk.byteLength);
+    chunk.copyTo(data);
+    return { ms, key: chunk.type === 'key', data };
+  }
+  // A number in the shortest size field that holds it (all ones would mean "unknown").
+  function ebmlSize(n) {
+    let length = 1;
+    while (n >= 2 ** (7 * length) - 1) length++;
+    const bytes = new Uint8Array(length);
+    for (let i = length - 1, v = n; i >= 0; i--, v = Math.floor(v / 256)) bytes[i] = v % 256;
+    bytes[0] |= 0x80 >> (length - 1);
+    return bytes;
+  }
+  function bigEndian(n, length) {
+    const bytes = new Uint8Array(length);
+    for (let i = length - 1, v = n; i >= 0; i--, v = Math.floor(v / 256)) bytes[i] = v % 256;
+    return bytes;
+  }
+  // An element as a list of byte arrays: its id (which carries its own length), its size, its
+  // body (byte arrays and other elements).
+  function element(id, ...body) {
+    const parts = body.flat();
+    const size = parts.reduce((sum, part) => sum + part.length, 0);
+    return [bigEndian(id, Math.ceil(Math.log2(id + 1) / 8)), ebmlSize(size), ...parts];
+  }
+  function uintElement(id, n) {
+    let length = 1;
+    while (n >= 2 ** (8 * length)) length++;
+    return element(id, bigEndian(n, length));
+  }
+  function floatElement(id, x) {
+    const bytes = new Uint8Array(8);
+    new DataView(bytes.buffer).setFloat64(0, x);
+    return element(id, bytes);
+  }
+  const textElement = (id, text) => element(id, new TextEncoder().encode(text));
+
+  function webm(videoId, video, audio) {
+    const tracks = [element(0xae, uintElement(0xd7, 1), uintElement(0x73c5, 1), uintElement(0x83, 1),
+      uintElement(0x9c, 0), textElement(0x86, videoId), uintElement(0x23e383, FRAME_US * 1000),
+      element(0xe0, uintElement(0xb0, CLIP_W), uintElement(0xba, CLIP_H)))];
+    const blocks = video.map((block) => Object.assign({ track: 1, end: block.ms + FRAME_US / 1000 }, block));
+    if (audio) {
+      const head = audio.head;
+      const preSkip = head[10] | (head[11] << 8);
+      const delayMs = (preSkip * 1000) / 48000;
+      tracks.push(element(0xae, uintElement(0xd7, 2), uintElement(0x73c5, 2), uintElement(0x83, 2),
+        uintElement(0x9c, 0), textElement(0x86, 'A_OPUS'), element(0x63a2, head),
+        uintElement(0x56aa, Math.round(delayMs * 1e6)), uintElement(0x56bb, 80000000),
+        element(0xe1, floatElement(0xb5, 48000), uintElement(0x9f, head[9]))));
+      // The packets' sound begins after the pre-skip: a player drops that much first.
+      for (const packet of audio.packets) blocks.push(Object.assign({ track: 2, end: packet.ms + 20 - delayMs }, packet, { key: true }));
+    }
+    // In time order, the picture first: each cluster opens on a key frame.
+    blocks.sort((a, b) => a.ms - b.ms || a.track - b.track);
+    const clusters = [];
+    let cluster = null;
+    for (const block of blocks) {
+      // A block's time is kept relative to its cluster's, in 16 bits.
+      if (!cluster || (block.track === 1 && block.key) || block.ms - cluster.ms > 30000) {
+        cluster = { ms: block.ms, body: [uintElement(0xe7, block.ms)] };
+        clusters.push(cluster);
+      }
+      const header = new Uint8Array(4);
+      header[0] = 0x80 | block.track;
+      new DataView(header.buffer).setInt16(1, block.ms - cluster.ms);
+      header[3] = block.key ? 0x80 : 0;
+      cluster.body.push(element(0xa3, header, block.data));
+    }
+    const duration = blocks.reduce((most, block) => Math.max(most, block.end), 0);
+    const header = element(0x1a45dfa3, uintElement(0x4286, 1), uintElement(0x42f7, 1), uintElement(0x42f2, 4),
+      uintElement(0x42f3, 8), textElement(0x4282, 'webm'), uintElement(0x4287, 4), uintElement(0x4285, 2));
+    const info = element(0x1549a966, uintElement(0x2ad7b1, 1000000), floatElement(0x4489, duration),
+      textElement(0x4d80, 'Velmorine'), textElement(0x5741, 'Velmorine'));
+    const segment = element(0x18538067, info, element(0x1654ae6b, ...tracks),
+      ...clusters.map((c) => element(0x1f43b675, ...c.body)));
+    return new Blob(header.concat(segment), { type: 'video/webm' });
+  }
+
   function saveClip(made, blob) {
     const extension = /mp4/.test(blob.type) ? 'mp4' : 'webm';
     const name = 'velmorine-clip.' + extension;
@@ -568,11 +788,15 @@
     document.body.appendChild(link);
     link.click();
     link.remove();
-    clipSaid.textContent = 'The clip is saved as ' + name + ' (' + (blob.size / 1e6).toFixed(1) + ' MB).';
+    const size = ' (' + (blob.size / 1e6).toFixed(1) + ' MB).';
+    clipSaid.textContent = 'The clip is saved as ' + name + size + (made.encoder
+      ? made.sound ? '' : ' It has no sound: this browser cannot encode it.'
+      : ' It was recorded as the page played it: a busy machine makes it last longer than the game.');
     Object.assign(velmorine.clip, {
-      state: 'saved', bytes: blob.size, frames: made.frames, firstFrame: made.first, lastFrame: watchEndFrame,
+      state: 'saved', address, bytes: blob.size, frames: made.encoder ? made.chunks.length : made.frames,
+      firstFrame: made.first, lastFrame: watchEndFrame, sound: made.encoder ? made.sound : true,
       // From the first frame's start to the last one's end, as the page played them.
-      playedSeconds: (made.endMs - made.startMs) / 1000 + 0.016,
+      playedSeconds: (made.endMs - made.startMs) / 1000 + FRAME_US / 1e6,
     });
     // The file's own length: a recorder's WebM names none, so the player seeks past its end.
     const video = document.createElement('video');
@@ -853,6 +1077,11 @@
     onRuntimeInitialized() {
       if (savesHeld === null) return void savesKnown.then(window.Module.onRuntimeInitialized);
       if (!savesHeld) return elsewhere();
+      if (clipWay === undefined) return void clipWayKnown.then(window.Module.onRuntimeInitialized);
+      // At its own pace the game would reach its stage before a sound still on its way: the
+      // clip starts once all are here.
+      if (ownPace() && Module.dataComing().length) return void Module.whenDataArrived(window.Module.onRuntimeInitialized);
+      if (ownPace()) Module.clipSound.record(watchEndFrame);
       velmorine.phase = 'ready';
       progress.hidden = true;
       showRecord();
@@ -886,6 +1115,8 @@
     page: {
       demoButtons,
       paused: () => velmorine.paused,
+      ownPace,
+      behind: clipBehind,
       takeButtons,
       framePresented(frame) {
         velmorine.frame = frame;

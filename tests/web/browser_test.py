@@ -184,6 +184,8 @@ class QuietHandler(http.server.SimpleHTTPRequestHandler):
     held = {}
     # Addresses (path and query) answered 503 at once: a network that fails them.
     refused = set()
+    # What the page sent, by path.
+    posted = {}
 
     def do_GET(self):
         if self.path.lstrip("/") in self.refused:
@@ -192,6 +194,11 @@ class QuietHandler(http.server.SimpleHTTPRequestHandler):
         if gate is not None:
             gate.wait(600)
         super().do_GET()
+
+    def do_POST(self):
+        self.posted[self.path] = self.rfile.read(int(self.headers["Content-Length"]))
+        self.send_response(204)
+        self.end_headers()
 
     def log_message(self, *args):
         pass
@@ -311,25 +318,99 @@ def check_share(browser, code):
     print("  Share: a link of %d characters, the runner's code" % len(link), flush=True)
 
 
+def webm_blocks(data):
+    """A WebM file read element by element: its Info's duration in ms and, for each track, its
+    blocks' times in ms (the cluster's time and the block's own)."""
+    masters = {0x18538067, 0x1549A966, 0x1654AE6B, 0x1F43B675}
+
+    def number(at, keep_marker):
+        length, mask = 1, 0x80
+        while not data[at] & mask:
+            length, mask = length + 1, mask >> 1
+        value = data[at] if keep_marker else data[at] & (mask - 1)
+        for byte in data[at + 1:at + length]:
+            value = value << 8 | byte
+        return value, at + length
+
+    duration, cluster, blocks = None, 0, {}
+    ends, at = [len(data)], 0
+    while at < len(data):
+        while at >= ends[-1]:
+            ends.pop()
+        element, at = number(at, True)
+        size, at = number(at, False)
+        if element in masters:
+            ends.append(at + size)
+            continue
+        body = data[at:at + size]
+        if element == 0x4489:
+            duration = struct.unpack(">d" if size == 8 else ">f", body)[0]
+        elif element == 0xE7:
+            cluster = int.from_bytes(body, "big")
+        elif element == 0xA3:
+            track, start = number(at, False)
+            relative = struct.unpack_from(">h", data, start)[0]
+            blocks.setdefault(track, []).append(cluster + relative)
+        at += size
+    return duration, blocks
+
+
 def check_clip(browser, base, code):
-    """A shared game recorded as a clip: a video as long as the game's frames in it took to play
-    in the page (on a busy machine the page may fall behind the game's 16 ms a frame, and the
-    clip keeps what was shown: the game's own pace is the browser timing's business)."""
+    """A shared game recorded as a clip. Where the engine has WebCodecs the game runs at its own
+    pace and each frame is stamped with the game's time: the file lasts the game's frames at
+    16 ms each (read back by a <video> element, and from its own blocks), holds every frame of
+    the game at its frame's time, and its sound as long beside them, however busy the machine.
+    Elsewhere MediaRecorder records the page as it plays, and the clip lasts as long as its
+    frames took to play."""
+    QuietHandler.posted.pop("/clip", None)
     browser.open(base + "/index.html#r=%s&clip" % code)
     wait_phase(browser, ["ready"], 120)
+    webcodecs = browser.js("return typeof VideoEncoder === 'function'")
+    sound_encoder = browser.js("return typeof AudioEncoder === 'function'")
     browser.click("start")
     phase = wait_phase(browser, ["watched", "failed"], 300)
     check(phase == "watched", "the clip's game did not play to its result: " + phase)
-    browser.wait_for("return velmorine.clip && velmorine.clip.seconds !== undefined", 60, "the clip's length")
+    browser.wait_for("return velmorine.clip && (velmorine.clip.seconds !== undefined"
+                     " || velmorine.clip.state === 'failed')", 120, "the clip's length")
     clip = browser.js("return velmorine.clip")
-    game = (clip["lastFrame"] - clip["firstFrame"] + 1) * 0.016
+    if not check(clip["state"] == "saved", "the clip was not made: %s" % clip.get("error")):
+        return
+    frames = clip["lastFrame"] - clip["firstFrame"] + 1
+    game = frames * 0.016
     played = clip["playedSeconds"]
-    check(clip["frames"] == clip["lastFrame"] - clip["firstFrame"] + 1,
-          "the clip took %d frames of frames %d-%d" % (clip["frames"], clip["firstFrame"], clip["lastFrame"]))
-    check(abs(clip["seconds"] - played) <= 0.05 * played,
-          "the clip lasts %.2f s, its frames played for %.2f s" % (clip["seconds"], played))
-    print("  clip: %s, %.1f MB, %d frames, %.2f s; they played for %.2f s (%.2f s at the game's pace)" % (
-        clip["type"], clip["bytes"] / 1e6, clip["frames"], clip["seconds"], played, game), flush=True)
+    check(clip["frames"] == frames == WATCH_FRAMES[-1],
+          "the clip holds %d frames of frames %d-%d; the game has %d" % (
+              clip["frames"], clip["firstFrame"], clip["lastFrame"], WATCH_FRAMES[-1]))
+    said = browser.js("return document.getElementById('clip-said').textContent")
+    if webcodecs:
+        check(clip["encoder"] == "webcodecs", "with WebCodecs the clip was made by " + clip["encoder"])
+        check(abs(clip["seconds"] - game) <= 0.016,
+              "the clip lasts %.3f s, its %d frames %.3f s at the game's pace" % (clip["seconds"], frames, game))
+        # The file itself, sent to the test's server.
+        browser.js("window.testSent = false; fetch(velmorine.clip.address).then((r) => r.blob())"
+                   ".then((b) => fetch('/clip', {method: 'POST', body: b})).then(() => (window.testSent = true))")
+        browser.wait_for("return window.testSent", 60, "the clip's file")
+        duration, blocks = webm_blocks(QuietHandler.posted["/clip"])
+        pictures, sound = blocks.get(1, []), blocks.get(2, [])
+        check(pictures == [16 * i for i in range(frames)],
+              "the clip's pictures are not one a frame at 16 ms each: %d of them, the first at %s ms, "
+              "the last at %s ms" % (len(pictures), pictures[:3], pictures[-1:]))
+        check(abs(duration - 16 * frames) <= 16, "the clip's file says it lasts %s ms" % duration)
+        if sound_encoder:
+            check(clip["sound"] and sound == [20 * i for i in range(len(sound))]
+                  and abs(20 * len(sound) - 16 * frames) <= 20,
+                  "the clip's sound: %d packets of 20 ms against %d ms of pictures" % (len(sound), 16 * frames))
+        print("  the file: %d pictures 16 ms apart, %d sound packets of 20 ms, %.0f ms long" % (
+            len(pictures), len(sound), duration), flush=True)
+    else:
+        check(clip["encoder"] == "mediarecorder" and "as the page played it" in said,
+              "without WebCodecs: made by %s, saying %r" % (clip["encoder"], said))
+        check(abs(clip["seconds"] - played) <= 0.05 * played,
+              "the clip lasts %.2f s, its frames played for %.2f s" % (clip["seconds"], played))
+    print("  clip (%s): %s, %.1f MB, %d frames, %.3f s (%.3f s at the game's pace); made in %.2f s, "
+          "%.1f times the game's pace; the page says %r" % (
+              clip["encoder"], clip["type"], clip["bytes"] / 1e6, clip["frames"], clip["seconds"], game,
+              played, game / played, said), flush=True)
 
 
 def player_saves(browser):
@@ -708,9 +789,8 @@ def main():
         check_damaged_links(browser, base, code)
         print("A pasted link:", flush=True)
         check_paste(browser, base, code)
-        if args.engine == "chromium":
-            print("A clip of a shared game:", flush=True)
-            check_clip(browser, base, code)
+        print("A clip of a shared game:", flush=True)
+        check_clip(browser, base, code)
         print("Keys and gamepad:", flush=True)
         check_controls(browser, base)
         print("  %d key and %d gamepad cases" % (len(KEY_CASES), len(PAD_BUTTON_CASES) + len(PAD_STICK_CASES)))

@@ -37,12 +37,21 @@ void velmorine_volume_changed(int volume);
 void velmorine_game_ended();
 // Non-zero while the page is still fetching the file (a sound that follows the start).
 int velmorine_data_coming(const char* file);
+// Non-zero when the page records a clip at the game's own pace (asked once, as the program
+// starts): the page takes each frame as it comes, stamped with the game's time, so the game
+// need not wait for the display.
+int velmorine_own_pace();
+// Non-zero while the page cannot take another frame yet (its clip's encoder is behind, or a sound
+// the game asked for is still being decoded).
+int velmorine_page_behind();
 }
 
 namespace {
 
 const int kMaxPads = 4;  // browsers offer at most four gamepad slots
 const uint32_t kHoldPollMs = 50;
+// A page behind by a frame catches up in a few milliseconds.
+const uint32_t kBehindPollMs = 1;
 
 // Key codes as the browser's SDL reports them: letters in lower case, arrows and the keypad as
 // their scan codes + 1024, other keys as the browser's own key code (Chrome's '=' and '-' are
@@ -110,9 +119,12 @@ int demoButtons = -1;
 bool sleptThisFrame = false;
 double wokeAt = -1;
 double busyMs = -1;
+// At the game's own pace its clock is the time its frames have slept, and nothing else.
+bool ownPace = false;
+uint32_t gameClock = 0;
 
 uint32_t webTicks() {
-  return static_cast<uint32_t>(emscripten_get_now());
+  return ownPace ? gameClock : static_cast<uint32_t>(emscripten_get_now());
 }
 
 void takeEvents() {
@@ -143,10 +155,18 @@ void holdWhilePaused() {
 // The sleep hands the thread back to the browser (ASYNCIFY unwinds the game's stack and resumes
 // it from a timer): only then does the page show the frame, play sound and take input. A pause
 // asked for during the sleep holds here, before the frame it would otherwise still play.
+// At the game's own pace the sleep passes on the game's clock alone; the page still gets its turn
+// (the shortest a timer waits), and as many more as it needs to take the frame.
 void webSleep(uint32_t ms) {
   const double start = emscripten_get_now();
   if (wokeAt >= 0) busyMs = start - wokeAt;
-  emscripten_sleep(ms);
+  if (ownPace) {
+    gameClock += ms;
+    emscripten_sleep(0);
+    while (velmorine_page_behind() != 0) emscripten_sleep(kBehindPollMs);
+  } else {
+    emscripten_sleep(ms);
+  }
   while (velmorine_holding() != 0) emscripten_sleep(kHoldPollMs);
   holdWhilePaused();
   wokeAt = emscripten_get_now();
@@ -357,6 +377,7 @@ extern "C" __attribute__((used)) int velmorine_player_buttons() {
 void enterGameDirectory(const char*) {}
 
 void useNativePlatform() {
+  ownPace = velmorine_own_pace() != 0;
   platform.ticks = webTicks;
   platform.sleep = webSleep;
   platform.pumpEvents = webPump;
