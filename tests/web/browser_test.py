@@ -363,8 +363,13 @@ def check_clip(browser, base, code):
     Elsewhere MediaRecorder records the page as it plays, and the clip lasts as long as its
     frames took to play."""
     QuietHandler.posted.pop("/clip", None)
+    # From the page at index.html the link differs in its fragment alone: the browser stays on
+    # the page, which loads itself again on the hash's change. Until then the old page is the
+    # one "ready".
+    browser.js("window.testLeft = true")
     browser.open(base + "/index.html#r=%s&clip" % code)
-    wait_phase(browser, ["ready"], 120)
+    browser.wait_for("return !window.testLeft && window.velmorine && velmorine.phase === 'ready'",
+                     120, "the clip's page")
     webcodecs = browser.js("return typeof VideoEncoder === 'function'")
     sound_encoder = browser.js("return typeof AudioEncoder === 'function'")
     browser.click("start")
