@@ -768,6 +768,17 @@ def check_frame(browser, site, work, code, page):
         offline = browser.js("return velmorine.offline")
         print("  the service worker in the frame, once to be had: %s" % offline, flush=True)
         check_no_uncaught(browser, "the game in the reloaded host's page")
+        # The same address as a page of its own: the browser keeps its storage apart from the
+        # host's frame's, so the player's records on a host are that host's alone.
+        browser.out_of_frame()
+        browser.open(game)
+        wait_phase(browser, ["ready"], 120)
+        own = browser.js(READ_FILE, "/save/config")
+        check(own is None, "the game's address as a page of its own finds the settings stored in the host's frame")
+        print("  the game's address as a page of its own: %s" % (
+            "no settings, its storage apart from the frame's" if own is None else "the frame's settings"), flush=True)
+        browser.open(host)
+        frame_ready(browser)
         # A shared game in the frame, to share on. Only the fragment changes: the page reloads
         # itself for it, and the old page must be gone.
         browser.js("window.testLeft = true")
