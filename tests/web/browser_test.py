@@ -16,7 +16,8 @@
    the player's saves are the same after it. A link with a character too many or cut short says
    it is damaged and leads on to play; a link or code pasted in the help opens its game, and a
    damaged one says so. Share and Save clip show only once the program runs. After the demo's
-   record, the page's Share gives that game's link with the code the runner's --share makes. In
+   record, the page's Share gives that game's link: the public page the site was built with
+   (--page) and the code the runner's --share makes; without a public page, the page's own address. In
    Chromium, the shared game's clip (index.html#r=CODE&clip) is recorded as a video as long as
    the game's frames played.
 3. A click starts the game and unlocks the sound; real key presses and a gamepad in the browser's
