@@ -10,6 +10,11 @@
 'use strict';
 
 (function () {
+  // What was left uncaught, for the tests: inside another site's frame, where a browser may refuse
+  // the page a service worker or more, the page must go on without throwing.
+  const uncaught = [];
+  window.addEventListener('error', (event) => uncaught.push(String(event.message)));
+  window.addEventListener('unhandledrejection', (event) => uncaught.push('unhandled rejection: ' + event.reason));
   const params = new URLSearchParams(location.search);
   const demoMode = params.has('demo');
   const captureFrames = new Set(numberList(params.get('capture')));
@@ -61,6 +66,9 @@
     intervals: [], // ms between the ends of consecutive frames (demo only)
     busy: [], // ms the game held the thread in a frame before it slept (demo only)
     held: false,
+    uncaught,
+    sharedLink: null, // the link Share last gave, or null where it had none to give
+    offline: 'not yet', // the service worker: not yet asked for, none (not here), registered, or refused: why
     hold() {
       holding = true;
     },
@@ -447,8 +455,18 @@
   function sharedCode() {
     return watching ? watchCode : (window.Module && Module.saves && Module.saves.shareCode()) || '';
   }
+  // This page's own address with a game's code: where its clip is recorded.
   function gameLink(code) {
     return location.origin + location.pathname + '#r=' + code;
+  }
+  // The page a shared link opens: the game's public page where the build names one, else this
+  // page's own address, but only where it is the browser's page itself. A game host shows the
+  // page in a frame of its own page, from an address of its files that is no place to send a
+  // friend, and the host's own address is not the page's to read.
+  function publicPage() {
+    const page = document.documentElement.dataset.page;
+    if (page) return page;
+    return window.top === window ? location.origin + location.pathname : null;
   }
   function copyLink(link) {
     shareLink.focus();
@@ -462,12 +480,20 @@
   shareButton.addEventListener('click', function () {
     const code = sharedCode();
     if (!code) return;
-    const link = gameLink(code);
+    const page = publicPage();
+    const link = page === null ? null : page + '#r=' + code;
     velmorine.sharedLink = link;
-    shareLink.value = link;
+    shareLink.value = link || code;
     shared.hidden = false;
     shareSaid.textContent = '';
     fit();
+    if (!link) {
+      shareLink.focus();
+      shareLink.select();
+      shareSaid.textContent = 'This game has no page of its own to link to, only the code: ' +
+        'Watch a shared game, in the help, plays it.';
+      return;
+    }
     const sheet = navigator.share && (!navigator.canShare || navigator.canShare({ url: link }));
     const said = sheet
       ? navigator.share({ title: 'Velmorine', text: 'Watch my game of Velmorine', url: link }).then(
@@ -1167,12 +1193,16 @@
   // Registered once the game is loaded, so that the copy it keeps is made from the browser's
   // cache instead of a second download competing with the first.
   function keepOffline() {
-    if (!('serviceWorker' in navigator) || !version) return;
-    navigator.serviceWorker.register('sw.js').then(function (registration) {
+    if (!workers || !version) {
+      velmorine.offline = 'none';
+      return;
+    }
+    workers.register('sw.js').then(function (registration) {
+      velmorine.offline = 'registered';
       function watch(worker) {
         if (!worker) return;
         const check = function () {
-          if (worker.state === 'installed' && navigator.serviceWorker.controller) {
+          if (worker.state === 'installed' && workers.controller) {
             waitingWorker = worker;
             takeOver();
           }
@@ -1182,11 +1212,22 @@
       }
       watch(registration.waiting);
       registration.addEventListener('updatefound', () => watch(registration.installing));
-    }).catch((error) => console.warn('Velmorine: no offline copy: ' + error));
+    }).catch(function (error) {
+      velmorine.offline = 'refused: ' + error;
+      console.warn('Velmorine: no offline copy: ' + error);
+    });
   }
-  if ('serviceWorker' in navigator) {
-    const controlled = !!navigator.serviceWorker.controller;
-    navigator.serviceWorker.addEventListener('controllerchange', function () {
+  // A frame in another site's page may be refused service workers, and a browser may throw at the
+  // very look: the game then plays on without an offline copy.
+  let workers = null;
+  try {
+    workers = navigator.serviceWorker || null;
+  } catch (error) {
+    console.warn('Velmorine: no offline copy: ' + error);
+  }
+  if (workers) {
+    const controlled = !!workers.controller;
+    workers.addEventListener('controllerchange', function () {
       if (controlled && (velmorine.phase === 'loading' || velmorine.phase === 'ready')) location.reload();
     });
   }

@@ -1,5 +1,5 @@
 # Writes the page into the site (cmake -DSOURCE=web -DSITE=site -DICONS=icons -DSOUNDS=web-sound
-# -DLATE="sound/bgm/02.ogg;..." -P stamp.cmake),
+# -DLATE="sound/bgm/02.ogg;..." -DPAGE=https://example.org/velmorine/ -P stamp.cmake),
 # stamped with the build it belongs to: a name made from the bytes of the program, its data and
 # the page, so that any change makes a new one. The page asks for velmorine.js, .wasm and .data
 # under that name, and the service worker keeps each build in a cache of its own.
@@ -36,6 +36,10 @@ execute_process(COMMAND gzip -9 -n -c "${SITE}/velmorine.data" OUTPUT_FILE "${SI
 if(NOT packed EQUAL 0)
   message(FATAL_ERROR "gzip could not pack ${SITE}/velmorine.data")
 endif()
+# The game's public page, which Share links open (empty: none set). A page of another address is
+# another build.
+string(APPEND stamped "page ${PAGE}")
+set(VELMORINE_PAGE_ADDRESS "${PAGE}")
 string(SHA256 build "${stamped}")
 string(SUBSTRING "${build}" 0 12 VELMORINE_WEB_VERSION)
 foreach(file index.html page.js sw.js manifest.webmanifest)

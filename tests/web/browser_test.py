@@ -16,14 +16,22 @@
    the player's saves are the same after it. A link with a character too many or cut short says
    it is damaged and leads on to play; a link or code pasted in the help opens its game, and a
    damaged one says so. Share and Save clip show only once the program runs. After the demo's
-   record, the page's Share gives that game's link with the code the runner's --share makes. In
+   record, the page's Share gives that game's link: the public page the site was built with
+   (--page) and the code the runner's --share makes; without a public page, the page's own address. In
    Chromium, the shared game's clip (index.html#r=CODE&clip) is recorded as a video as long as
    the game's frames played.
 3. A click starts the game and unlocks the sound; real key presses and a gamepad in the browser's
    standard layout reach the game's buttons.
 4. A second tab waits while the first plays, also while the first plays again ("Play again"
    keeps the game in its tab), and starts once the first is closed.
-5. The demo held on a frame of the game (index.html?hold=F) keeps that frame's screen.
+5. The site as the zip a game host takes (tools/web/zip_site.py), unpacked into a folder of one
+   origin and played in a sandboxed iframe of a page of another site, as a game host shows it:
+   the first click starts the game with sound, full screen is entered from inside the frame, the
+   saves the game stored are there again after the host's page is reloaded, the service worker is
+   registered or refused without an uncaught error, and Share gives the game's public page with
+   the code, never an address of the host or of the frame's files (nor, without a public page,
+   any address at all).
+6. The demo held on a frame of the game (index.html?hold=F) keeps that frame's screen.
 
 Prints the frame timing measured in the browser. With --screenshot it also writes a picture of
 the page as a player sees it, held on that frame.
@@ -41,6 +49,7 @@ import sys
 import tempfile
 import threading
 import time
+import zipfile
 
 from selenium.webdriver.common.keys import Keys
 
@@ -302,9 +311,10 @@ def check_demo(browser, base, picks, dumps, trace, before_start):
 WATCH_FRAMES = (900, 1902)
 
 
-def check_share(browser, code):
+def check_share(browser, code, page):
     """The demo set a record: Share gives its game's link, the very code the runner makes of the
-    replay file it stored."""
+    replay file it stored, after the game's public page; a build that names none gives the page's
+    own address instead."""
     check(browser.shown("share-button") and browser.shown("clip-button"),
           "after a record the page offers no Share and no Save clip")
     # A share sheet waits for a person: the page's other way, the link copied and shown, is taken.
@@ -313,9 +323,16 @@ def check_share(browser, code):
     browser.wait_for("return !!velmorine.sharedLink", 10, "the shared link")
     link = browser.js("return velmorine.sharedLink")
     shown = browser.js("return document.getElementById('share-link').value")
-    check(link == shown and link.split("#r=")[-1] == code,
-          "Share gives %r (showing %r); the runner's code is %r" % (link, shown, code))
-    print("  Share: a link of %d characters, the runner's code" % len(link), flush=True)
+    check(link == shown and link == page + "#r=" + code,
+          "Share gives %r (showing %r); the public page is %r, the runner's code %r" % (link, shown, page, code))
+    print("  Share: a link of %d characters, the public page and the runner's code" % len(link), flush=True)
+    # As a build without a public page would have it.
+    browser.js("document.documentElement.dataset.page = ''; velmorine.sharedLink = null")
+    browser.click("share-button")
+    browser.wait_for("return !!velmorine.sharedLink", 10, "the shared link")
+    own = browser.js("return location.origin + location.pathname")
+    link = browser.js("return velmorine.sharedLink")
+    check(link == own + "#r=" + code, "without a public page Share gives %r, not the page's own %r" % (link, own))
 
 
 def webm_blocks(data):
@@ -710,6 +727,175 @@ def check_second_tab(browser, base):
     print("  the second tab waited, and started once the first was closed", flush=True)
 
 
+# A game host's page, on a site of its own, showing the game from its files' origin in a frame
+# sandboxed as game hosts do.
+HOST_PAGE = """<!doctype html>
+<title>A game host</title>
+<h1>A game on a game host</h1>
+<iframe id="game" src="%s" width="960" height="640"
+  sandbox="allow-scripts allow-same-origin allow-pointer-lock allow-popups allow-fullscreen"
+  allow="fullscreen; autoplay" allowfullscreen></iframe>
+"""
+# Where the host keeps the game's files: any folder of its files' origin.
+HOSTED_FOLDER = "html/20261218/"
+
+
+def host_the_zip(site, work):
+    """The site packed as a game host takes it, unpacked into a folder of one origin, and a page
+    of another site showing it in a frame: (the host's page's address, the game's, both servers)."""
+    packed = os.path.join(work, "velmorine-web.zip")
+    subprocess.run([sys.executable, os.path.join(os.path.dirname(__file__), "..", "..", "tools", "web",
+                                                 "zip_site.py"), site, packed], check=True, capture_output=True)
+    files = os.path.join(work, "host-files")
+    with zipfile.ZipFile(packed) as unpacking:
+        names = unpacking.namelist()
+        check(all(not n.startswith("/") and ".." not in n.split("/") for n in names),
+              "the zip holds paths outside its folder: %s" % names)
+        unpacking.extractall(os.path.join(files, HOSTED_FOLDER))
+    files_server = serve(files)
+    game = "http://127.0.0.1:%d/%sindex.html" % (files_server.server_address[1], HOSTED_FOLDER)
+    host = os.path.join(work, "host")
+    os.makedirs(host)
+    with open(os.path.join(host, "index.html"), "w") as f:
+        f.write(HOST_PAGE % game)
+    # "localhost" and 127.0.0.1 are different sites: the frame is a third party's, as on a host.
+    host_server = serve(host)
+    page = "http://localhost:%d/index.html" % host_server.server_address[1]
+    print("  the zip: %d files, %d bytes, played from %s inside %s" % (
+        len(names), os.path.getsize(packed), game, page), flush=True)
+    return page, game, (files_server, host_server)
+
+
+def frame_ready(browser):
+    """Into the host's frame, once its page there is ready to start."""
+    browser.into_frame("game")
+    wait_phase(browser, ["ready"], 120)
+
+
+def check_no_uncaught(browser, what):
+    said = browser.js("return velmorine.uncaught")
+    check(said == [], "%s: the page left uncaught %s" % (what, said))
+
+
+def enter_full_screen(browser):
+    """The page's Full screen, clicked in the frame, takes the screen for the frame's document."""
+    browser.click("full-button")
+    try:
+        browser.wait_for("return document.fullscreenElement === document.documentElement", 10,
+                         "full screen inside the frame")
+        print("  full screen entered from inside the frame", flush=True)
+    except TimeoutError:
+        check(False, "the frame's Full screen did not take the screen (the button %s)" % (
+            "shown" if browser.shown("full-button") else "hidden"))
+
+
+def share_in_frame(browser):
+    """Share clicked: (the link it gave, the text it showed, what it said), or None, failed, when
+    it showed nothing."""
+    browser.js("document.getElementById('share-link').value = ''")
+    browser.click("share-button")
+    try:
+        browser.wait_for("return document.getElementById('share-link').value !== ''", 10, "the shared link")
+    except TimeoutError:
+        check(False, "Share in the host's frame showed nothing; the page left uncaught %s"
+              % browser.js("return velmorine.uncaught"))
+        return None
+    return tuple(browser.js("return [velmorine.sharedLink, document.getElementById('share-link').value,"
+                            " document.getElementById('share-said').textContent]"))
+
+
+def check_frame(browser, site, work, code, page):
+    """The site as a game host takes it, played in a frame of the host's page on another site."""
+    host, game, servers = host_the_zip(site, work)
+    # The first visit is refused its service worker, as a browser may refuse one to another
+    # site's frame; the next is given it.
+    worker = HOSTED_FOLDER + "sw.js"
+    QuietHandler.refused.add(worker)
+    try:
+        browser.open(host)
+        frame_ready(browser)
+        where = browser.js("try { return 'the same origin: ' + top.location.href; } catch (error) {"
+                           " return error.name; }")
+        check(where == "SecurityError", "the host's page is not another origin to the frame: %s" % where)
+        # The first click starts the game and lets it sound.
+        browser.click("start")
+        wait_phase(browser, ["running"], 30)
+        browser.wait_for("return Module.soundState().context === 'running'", 30, "the sound in the frame")
+        print("  the first click in the frame started the game with its sound", flush=True)
+        if not browser.full_screen:
+            check(browser.shown("full-button"), "the frame's page offers no Full screen")
+            print("  %s cannot be driven to full screen: left to the other engines (its Full screen is"
+                  " offered in the frame)" % browser.name, flush=True)
+        else:
+            enter_full_screen(browser)
+        browser.js("return document.fullscreenElement ? document.exitFullscreen().then(() => true) : true")
+        browser.wait_for("return velmorine.offline !== 'not yet'", 60, "the service worker asked for")
+        offline = browser.js("return velmorine.offline")
+        check(offline.startswith("refused: "), "a service worker not to be had: the page says %r" % offline)
+        print("  the service worker refused, the game played on: %s" % offline, flush=True)
+        QuietHandler.refused.discard(worker)
+        # The game's quit stores its settings (the play time in them); they are kept once every
+        # copy to IndexedDB has settled.
+        browser.key(Keys.ESCAPE)
+        browser.wait_for("return velmorine.paused", 5, "Escape to pause")
+        browser.key("q")
+        wait_phase(browser, ["ended"], 30)
+        browser.js("return new Promise((done) => Module.saves.settled(() => done(true)))")
+        stored = browser.js(READ_FILE, "/save/config")
+        check(stored is not None, "the game in the frame stored no settings")
+        check_no_uncaught(browser, "the game in the frame")
+        browser.out_of_frame()
+        browser.reload()
+        frame_ready(browser)
+        kept = browser.js(READ_FILE, "/save/config")
+        check(stored is not None and kept == stored, "the host's page reloaded, the frame's settings are %s" % (
+            "gone" if kept is None else "other bytes"))
+        print("  the settings stored in the frame were there after the host's page was reloaded", flush=True)
+        browser.wait_for("return velmorine.offline !== 'not yet'", 60, "the service worker asked for again")
+        offline = browser.js("return velmorine.offline")
+        print("  the service worker in the frame, once to be had: %s" % offline, flush=True)
+        check_no_uncaught(browser, "the game in the reloaded host's page")
+        # The same address as a page of its own: the browser keeps its storage apart from the
+        # host's frame's, so the player's records on a host are that host's alone.
+        browser.out_of_frame()
+        browser.open(game)
+        wait_phase(browser, ["ready"], 120)
+        own = browser.js(READ_FILE, "/save/config")
+        check(own is None, "the game's address as a page of its own finds the settings stored in the host's frame")
+        print("  the game's address as a page of its own: %s" % (
+            "no settings, its storage apart from the frame's" if own is None else "the frame's settings"), flush=True)
+        browser.open(host)
+        frame_ready(browser)
+        # A shared game in the frame, to share on. Only the fragment changes: the page reloads
+        # itself for it, and the old page must be gone.
+        browser.js("window.testLeft = true")
+        browser.out_of_frame()
+        browser.js("document.getElementById('game').src = arguments[0]", game + "#r=" + code)
+        browser.into_frame("game")
+        browser.wait_for("return !window.testLeft && window.velmorine && velmorine.phase === 'ready'", 120,
+                         "the shared game's page in the frame")
+        browser.click("start")
+        browser.wait_for("return velmorine.frame > 0 && !document.getElementById('share-button').hidden", 60,
+                         "Share in the frame")
+        browser.js("Object.defineProperty(navigator, 'share', {value: undefined, configurable: true})")
+        shared = share_in_frame(browser)
+        check(shared is None or shared[0] == page + "#r=" + code,
+              "Share in the host's frame gives %r, not the public page %r with the code" % (shared and shared[0], page))
+        # A build without a public page: no address at all, and the page says so.
+        browser.js("document.documentElement.dataset.page = ''")
+        shared = share_in_frame(browser)
+        check(shared is None or (shared[0] is None and shared[1] == code and "no page of its own" in shared[2]),
+              "without a public page, Share in the host's frame gives (link, shown, said) %r" % (shared,))
+        print("  Share in the frame: the public page with the code; without one, the code alone", flush=True)
+        check_no_uncaught(browser, "a shared game in the host's frame")
+        browser.out_of_frame()
+    finally:
+        QuietHandler.refused.discard(worker)
+        browser.out_of_frame()
+        for server in servers:
+            server.shutdown()
+
+
 READ_SCREEN = """
 const pixels = document.getElementById('screen').getContext('2d').getImageData(0, 0, 320, 240).data;
 let text = '';
@@ -765,6 +951,8 @@ def main():
     parser.add_argument("--runner", required=True, help="velmorine-run of the native build")
     parser.add_argument("--game", required=True, help="the native build's game directory")
     parser.add_argument("--demo", required=True, help="the demo input (tools/demo/demo.txt)")
+    parser.add_argument("--page", required=True,
+                        help="the game's public page the site was built with (tools/web/build.sh --page)")
     parser.add_argument("--screenshot", help="also write a screenshot of the page here (PNG)")
     args = parser.parse_args()
     for name in ("site", "runner", "game", "demo", "screenshot"):
@@ -785,7 +973,7 @@ def main():
         print("Hidden in the decide's store:", flush=True)
         check_hidden_in_store(browser, saves)
         print("Share:", flush=True)
-        check_share(browser, code)
+        check_share(browser, code, args.page)
         print("Saves after a reload:", flush=True)
         check_saves_after_reload(browser, saves)
         print("A shared game:", flush=True)
@@ -801,6 +989,10 @@ def main():
         print("  %d key and %d gamepad cases" % (len(KEY_CASES), len(PAD_BUTTON_CASES) + len(PAD_STICK_CASES)))
         print("Two tabs:", flush=True)
         check_second_tab(browser, base)
+        print("In a game host's frame:", flush=True)
+        started = time.monotonic()
+        check_frame(browser, args.site, work, code, args.page)
+        print("  %.1f s" % (time.monotonic() - started), flush=True)
         print("Held on a frame:", flush=True)
         check_hold(browser, base, picks["game"], dumps["game"], args.screenshot)
         report_timing(state)

@@ -77,6 +77,16 @@ class Browser:
         """Loads the page again and waits for its load event."""
         raise NotImplementedError
 
+    # A page inside a frame of another page (a game host's): scripts, clicks and keys go to the
+    # frame's document from into_frame on, to the page around it again after out_of_frame.
+    def into_frame(self, element_id):
+        """Drives the document of the page's iframe of that id."""
+        raise NotImplementedError
+
+    def out_of_frame(self):
+        """Drives the top-level page again."""
+        raise NotImplementedError
+
     # Fingers on a touch screen, each a touch pointer of its own, pressed until lifted.
     def touch(self, finger, point):
         self.touch_at({finger: point})
@@ -127,6 +137,8 @@ class Browser:
 
     device_pixels = 1
     touch_screen = False
+    # Whether a page's request for full screen can be granted in the engine as driven here.
+    full_screen = True
 
     def offline(self, off):
         """Cuts the page off the network (True) or connects it again; False where the engine
@@ -220,6 +232,12 @@ class SeleniumBrowser(Browser):
 
     def reload(self):
         self.driver.refresh()
+
+    def into_frame(self, element_id):
+        self.driver.switch_to.frame(self.driver.find_element(By.ID, element_id))
+
+    def out_of_frame(self):
+        self.driver.switch_to.default_content()
 
     def pointers(self, fingers):
         sources = [finger_source(f, a) for f, a in fingers.items()]
@@ -515,6 +533,9 @@ class Firefox(Browser):
 
     name = "firefox"
     CALL_TIMEOUT = 180
+    # Headless, its pages never have the focus, and it denies them full screen for it, the
+    # top-level page's too ("Fullscreen request denied", the click's user activation or not).
+    full_screen = False
 
     def __init__(self, work, touch_screen=False):
         profile = os.path.join(work, "firefox")
@@ -628,6 +649,20 @@ class Firefox(Browser):
 
     def reload(self):
         self.call("browsingContext.reload", context=self.context, wait="complete")
+
+    # A frame is a browsing context of its own, which scripts and actions name; the top-level
+    # one stays the tab's handle.
+    top_context = None
+
+    def into_frame(self, element_id):
+        frame = self.js("return document.getElementById(arguments[0]).contentWindow", element_id)
+        if not isinstance(frame, dict) or frame.get("type") != "window":
+            raise ScriptFailed("no frame #%s: %r" % (element_id, frame))
+        self.top_context, self.context = self.context, frame["value"]["context"]
+
+    def out_of_frame(self):
+        if self.top_context is not None:
+            self.context, self.top_context = self.top_context, None
 
     def pointers(self, fingers):
         self.call("input.performActions", context=self.context,
