@@ -362,6 +362,8 @@ class WebKit(SeleniumBrowser):
             # Painted by Skia on the CPU, not through GL: on Xvfb's software GL, WebKit 2.50's web
             # process now and then dies at a bounds check in Skia's GPU resource cache (a trap,
             # "invalid opcode", in its purgeable queue's removal), mid-game, whatever the page does.
+            # The page's canvases are drawn on the CPU too (below): with the layers alone on the
+            # CPU, a drawing canvas still went through that cache hundreds of times a second.
             env["WEBKIT_SKIA_ENABLE_CPU_RENDERING"] = "1"
             self.driver_log = os.path.join(work, "webkit-driver.log")
             self.service = Service("/usr/bin/WebKitWebDriver", env=env, log_path=self.driver_log)
@@ -369,6 +371,7 @@ class WebKit(SeleniumBrowser):
             options = Options()
             options.binary_location = self.MINIBROWSER
             options.add_argument("--automation")
+            options.add_argument("--enable-2d-canvas-acceleration=false")
             driver = webdriver.Remote(command_executor=self.service.service_url, options=options)
             driver.set_window_size(1280, 800)
             super().__init__(driver)
