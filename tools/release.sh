@@ -116,7 +116,8 @@ cross_build() {  # cross_build DIR TOOLCHAIN TARGET [CMAKE ARGS...]
 
 if wanted deb; then
   t=$SECONDS
-  step deb bash -c 'cmake --build build -j 2 && cd build && cpack -G DEB'
+  # CPack gives the .deb's own members (control.tar.gz, data.tar.gz) the umask's permissions.
+  step deb bash -c 'cmake --build build -j 2 && cd build && umask 022 && cpack -G DEB'
   deb="$(ls build/velmorine_"$version"_*.deb)"
   cp "$deb" "$out/"
   made "$out/$(basename "$deb")" "$t"
