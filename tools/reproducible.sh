@@ -55,18 +55,17 @@ build() {
   printf '%s\n' /build-portmaster-sysroot /build-portmaster-libs /build-portmaster-device \
     /build-opendingux-libs /build-opendingux-qemu >> "$folder/.git/info/exclude"
   only="$(IFS=,; echo "${release_packages[*]}")"
+  # (Tested by ||, the subshell runs without set -e: each step is chained.)
   (
-    umask "$mask"
-    export LC_ALL="$locale" LANG="$locale" TZ="$zone"
-    cd "$folder"
-    if [[ -n "$only" ]]; then
-      tools/release.sh --no-check --no-gp2x --only "$only" --out "$work/$name"
-    fi
-    if [[ $layout -eq 1 ]]; then
-      export SOURCE_DATE_EPOCH="$(git log -1 --format=%ct)"
-      tools/build.sh > /dev/null && cmake --build build --target bundle > /dev/null
-      cp build/velmorine-gp2x.zip "$work/$name/stand-in-gp2x-layout.zip"
-    fi
+    umask "$mask" && export LC_ALL="$locale" LANG="$locale" TZ="$zone" && cd "$folder" &&
+      if [[ -n "$only" ]]; then
+        tools/release.sh --no-check --no-gp2x --only "$only" --out "$work/$name"
+      fi &&
+      if [[ $layout -eq 1 ]]; then
+        SOURCE_DATE_EPOCH="$(git log -1 --format=%ct)" && export SOURCE_DATE_EPOCH &&
+          tools/build.sh > /dev/null && cmake --build build --target bundle > /dev/null &&
+          cp build/velmorine-gp2x.zip "$work/$name/stand-in-gp2x-layout.zip"
+      fi
   ) || { echo "reproducible: the build in $folder failed" >&2; exit 1; }
   echo "reproducible: $name built in $folder in $((SECONDS - t)) s (umask $mask, $locale, $zone)"
 }
@@ -80,10 +79,14 @@ else
 fi
 # The second: deeper, another name, files closed to all but their owner, another locale, a time
 # zone 14 hours ahead.
-build second "$work/elsewhere/and deeper/velmorine-second" 0077 C Pacific/Kiritimati
+# (No space in it: the browser build's link cannot take one yet.)
+build second "$work/elsewhere/and-deeper/velmorine-second" 0077 C Pacific/Kiritimati
 
 differ=()
 names="$(cd "$work/second" && ls)"
+for name in $(cd "$first" && ls); do
+  [[ -e "$work/second/$name" ]] || differ+=("$name (only in the first build)")
+done
 for name in $names; do
   [[ "$name" == SHA256SUMS ]] && continue
   if [[ ! -e "$first/$name" ]]; then
