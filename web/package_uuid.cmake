@@ -1,7 +1,7 @@
 # Names the data package in the program after its bytes: emscripten's file packager names it with
 # a random UUID on every link (which only a preload cache, not used here, compares), so two links
-# of the same data would differ. Run after the link with JS (velmorine.js) and DATA
-# (velmorine.data) set.
+# of the same data would differ. Included by stamp.cmake after the link, with JS (velmorine.js)
+# and DATA (velmorine.data) set.
 file(READ "${JS}" program)
 file(SHA256 "${DATA}" hash)
 string(REGEX REPLACE "^(........)(....)(....)(....)(............).*$" "\\1-\\2-\\3-\\4-\\5" uuid

@@ -3,6 +3,10 @@
 # stamped with the build it belongs to: the game's version and a name made from the bytes of the
 # program, its data and the page, so that any change makes a new one ("1.0.0-0123456789ab"). The page asks for velmorine.js, .wasm and .data
 # under that name, and the service worker keeps each build in a cache of its own.
+# The same data named the same in every link, before the program's bytes are counted.
+set(JS "${SITE}/velmorine.js")
+set(DATA "${SITE}/velmorine.data")
+include(${CMAKE_CURRENT_LIST_DIR}/package_uuid.cmake)
 set(stamped "")
 foreach(file velmorine.js velmorine.wasm velmorine.data)
   file(SHA256 "${SITE}/${file}" hash)
