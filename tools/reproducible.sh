@@ -10,9 +10,10 @@
 # bundle), the stand-in for a bundle where the open2x toolchain is missing. It never goes into a
 # release.
 #
-# The handhelds' Debian 11 root and static libraries, made by tools/handhelds/setup.sh in this
-# tree, are lent to the clones (linked, not copied); the Windows libraries and the page's zlib
-# live in /var/cache/velmorine already, shared by every clone.
+# The handhelds' Debian 11 root and static libraries and the CPU check's arm64 and mipsel roots,
+# made by tools/handhelds/setup.sh in this tree, are lent to the clones (linked, not copied);
+# the Windows libraries and the page's zlib live in /var/cache/velmorine already, shared by
+# every clone. What a clone's build reads from them is the same files either way.
 #
 # Usage: tools/reproducible.sh [--against DIR] [--keep] PACKAGE...   (as root; CI runs it)
 set -euo pipefail
@@ -35,6 +36,9 @@ for p in "${packages[@]}"; do
   if [[ "$p" == gp2x-layout ]]; then layout=1; else release_packages+=("$p"); fi
 done
 
+# What the handhelds' and the CPU check's set-ups made in this tree, which each clone borrows.
+lend=(build-portmaster-sysroot build-portmaster-libs build-portmaster-device build-opendingux-libs
+  build-opendingux-qemu build-arm64-sysroot build-mipsel-sysroot)
 commit="$(git rev-parse HEAD)"
 work="$(mktemp -d /tmp/velmorine-reproducible.XXXXXX)"
 cleanup() { [[ $keep -eq 1 ]] || rm -rf "$work"; }
@@ -47,13 +51,13 @@ build() {
   mkdir -p "$(dirname "$folder")" "$work/$name"
   (umask "$mask" && git clone -q --no-hardlinks "$root" "$folder" &&
     git -C "$folder" checkout -q "$commit")
-  for lent in build-portmaster-sysroot build-portmaster-libs build-portmaster-device \
-      build-opendingux-libs build-opendingux-qemu; do
-    [[ -d "$root/$lent" ]] && ln -s "$root/$lent" "$folder/$lent"
+  for lent in "${lend[@]}"; do
+    if [[ -d "$root/$lent" ]]; then
+      ln -s "$root/$lent" "$folder/$lent"
+      # The clone's own files, not its borrowed caches, decide what git calls a change.
+      echo "/$lent" >> "$folder/.git/info/exclude"
+    fi
   done
-  # The clone's own files, not its borrowed caches, decide what git calls a change.
-  printf '%s\n' /build-portmaster-sysroot /build-portmaster-libs /build-portmaster-device \
-    /build-opendingux-libs /build-opendingux-qemu >> "$folder/.git/info/exclude"
   only="$(IFS=,; echo "${release_packages[*]}")"
   # (Tested by ||, the subshell runs without set -e: each step is chained.)
   (
