@@ -66,10 +66,11 @@ out="$(cd "$out" && pwd)"
 rm -f "$out"/velmorine[-_]* "$out/SHA256SUMS"
 
 # What the packages need beyond the game's own build: python3 packs the zips, file and dpkg-dev
-# name the .deb's dependencies, git makes the source archive.
+# name the .deb's dependencies, git makes the source archive, unzip and squashfs-tools read the
+# packages back for their version.
 tools/deps.sh $(wanted web && echo --web) >&2
 extra=()
-for p in python3 file dpkg-dev git; do
+for p in python3 file dpkg-dev git unzip squashfs-tools; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || extra+=("$p")
 done
 if [[ ${#extra[@]} -gt 0 ]]; then
@@ -191,6 +192,8 @@ if wanted source; then
 fi
 
 (cd "$out" && LC_ALL=C sha256sum velmorine[-_]* > SHA256SUMS)
+# Every package says the version, and so do the programs built for this machine.
+tools/versions.sh "$version" "$out" -- build/game/velmorine build/tools/velmorine-run
 echo "release: $version from $(git rev-parse --short HEAD) in $out, $((SECONDS - started)) s"
 
 if [[ $check -eq 1 ]]; then
