@@ -57,7 +57,7 @@ for zip in "$folder"/*.zip; do
   page="$(grep -m1 '/index.html$' <<< "$listing" || true)"
   if [[ -n "$page" ]]; then
     html="$(unzip -p "$zip" "$page")"
-    said "$name (the page's help)" "$(sed -n 's/.*<p [^>]*id="version">Velmorine \([^<]*\)<.*/\1/p' <<< "$html")"
+    said "$name (the page's help)" "$(sed -n 's/.*<h2>Velmorine <small [^>]*id="version">\([^<]*\)<.*/\1/p' <<< "$html")"
     build="$(sed -n 's/.*data-version="\([^"]*\)".*/\1/p' <<< "$html" | head -1)"
     said "$name (the page's build name)" "${build%-*}"
     worker="$(unzip -p "$zip" "${page%index.html}sw.js" | sed -n "s/^const VERSION = '\(.*\)';$/\1/p")"

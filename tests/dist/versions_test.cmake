@@ -35,10 +35,12 @@ run("packing the OPK" ${CMAKE_COMMAND} -DPROGRAM=${PROGRAM} -DASSETS=${BUILD}/ga
   -DLICENSE=${SOURCE}/LICENSE -DLICENSES= -DSTRIP= -DMKSQUASHFS= -DVERSION=${VERSION}
   -DWORK=${WORK}/opk -DOPK=${release}/velmorine-${VERSION}.opk -P ${SOURCE}/dist/opk.cmake)
 
-# The page as its build stamps it, around empty stand-ins for the browser's program and data.
+# The page as its build stamps it, around stand-ins for the browser's program (naming its data
+# package, as emscripten's does) and data.
 set(site ${WORK}/web/velmorine-${VERSION}-web)
 file(MAKE_DIRECTORY ${site})
-foreach(file velmorine.js velmorine.wasm velmorine.data)
+file(WRITE ${site}/velmorine.js "{\"package_uuid\":\"00000000-0000-0000-0000-000000000000\"}")
+foreach(file velmorine.wasm velmorine.data)
   file(WRITE ${site}/${file} "")
 endforeach()
 run("stamping the page" ${CMAKE_COMMAND} -DSOURCE=${SOURCE}/web -DSITE=${site}
