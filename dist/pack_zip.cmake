@@ -1,15 +1,19 @@
 # pack_zip(WORK ZIP [EXTRA...]): packs every file under WORK, and the EXTRA entries (empty
-# folders), into ZIP, named one by one in a fixed order with a fixed date. (The zip still records
-# each file's access and change times, so two packs of the same folder differ in those bytes.)
+# folders), into ZIP with pack_zip.py: in a fixed order, dated SOURCE_DATE_EPOCH (else a fixed
+# date), with no owners and fixed permissions, so that every clone packs the same bytes.
+set(VELMORINE_PACK_ZIP_PY ${CMAKE_CURRENT_LIST_DIR}/pack_zip.py)
 function(pack_zip work zip)
-  file(GLOB_RECURSE entries RELATIVE ${work} ${work}/*)
-  list(APPEND entries ${ARGN})
-  list(SORT entries)
+  # Debian's own Python first: the zip's compressed bytes are its zlib's.
+  find_program(python3 python3 PATHS /usr/bin NO_DEFAULT_PATH NO_CACHE)
+  if(NOT python3)
+    find_program(python3 python3 NO_CACHE)
+  endif()
+  if(NOT python3)
+    message(FATAL_ERROR "Packing ${zip} needs python3")
+  endif()
   file(REMOVE ${zip})
   execute_process(
-    COMMAND ${CMAKE_COMMAND} -E tar cf ${zip} --format=zip "--mtime=2000-01-01 00:00:00 UTC"
-      ${entries}
-    WORKING_DIRECTORY ${work}
+    COMMAND ${python3} ${VELMORINE_PACK_ZIP_PY} ${work} ${zip} ${ARGN}
     RESULT_VARIABLE packed)
   if(NOT packed EQUAL 0)
     message(FATAL_ERROR "Could not write ${zip}")

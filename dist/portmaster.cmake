@@ -1,7 +1,8 @@
 # Packs the PortMaster port velmorine.zip: Velmorine.sh beside the folder velmorine/ (the program,
 # image/, sound/, empty save/ and replay/0/, libs.aarch64/, licenses/, port.json, gameinfo.xml,
 # README.md, screenshot.png). Run by the portmaster-zip target (dist/CMakeLists.txt) with PROGRAM,
-# ASSETS, PORT (dist/portmaster), LIBS, LICENSE, SCREENSHOT, STRIP (may be empty), WORK and ZIP.
+# ASSETS, PORT (dist/portmaster), LIBS, LICENSE, SCREENSHOT, STRIP (may be empty), VERSION (written
+# into port.json), WORK and ZIP.
 set(libraries libSDL-1.2.so.0 libSDL_mixer-1.2.so.0 libvorbisfile.so.3 libvorbis.so.0 libogg.so.0)
 foreach(file ${ASSETS}/image/color.bmp ${LIBS}/licenses)
   if(NOT EXISTS ${file})
@@ -18,8 +19,10 @@ set(folder ${WORK}/velmorine)
 file(REMOVE_RECURSE ${WORK})
 file(MAKE_DIRECTORY ${folder}/save ${folder}/replay/0 ${folder}/licenses)
 file(COPY ${PORT}/Velmorine.sh DESTINATION ${WORK})
-file(COPY ${ASSETS}/image ${ASSETS}/sound ${LIBS}/libs.aarch64 ${PORT}/port.json
-  ${PORT}/gameinfo.xml ${PORT}/README.md DESTINATION ${folder})
+file(COPY ${ASSETS}/image ${ASSETS}/sound ${LIBS}/libs.aarch64 ${PORT}/gameinfo.xml
+  ${PORT}/README.md DESTINATION ${folder})
+set(VELMORINE_VERSION ${VERSION})
+configure_file(${PORT}/port.json ${folder}/port.json @ONLY)
 file(COPY ${LIBS}/licenses/ DESTINATION ${folder}/licenses)
 file(COPY ${LICENSE} DESTINATION ${folder}/licenses)
 file(RENAME ${folder}/licenses/LICENSE ${folder}/licenses/LICENSE.velmorine.txt)

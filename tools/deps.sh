@@ -23,9 +23,10 @@ web_packages=(emscripten dpkg-dev)
 # clang with its sanitizer and libFuzzer runtimes, and llvm's symbolizer for their reports, make
 # the attack build. The real-window check plays the desktop game on Xvfb under openbox, typing
 # with xdotool and reading the window with xwd (xlogo, from x11-apps too, takes the focus away).
+# The version check reads the packages it makes with unsquashfs (squashfs-tools) and unzip.
 test_packages=(libgtest-dev chromium chromium-driver python3-selenium firefox-esr python3-websockets
   pulseaudio webkit2gtk-driver xvfb desktop-file-utils appstream dpkg-dev file clang
-  libclang-rt-14-dev llvm xdotool openbox x11-apps)
+  libclang-rt-14-dev llvm xdotool openbox x11-apps squashfs-tools unzip)
 
 list=0 web=0 tests=0
 for arg in "$@"; do

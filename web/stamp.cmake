@@ -1,8 +1,13 @@
 # Writes the page into the site (cmake -DSOURCE=web -DSITE=site -DICONS=icons -DSOUNDS=web-sound
-# -DLATE="sound/bgm/02.ogg;..." -DPAGE=https://example.org/velmorine/ -P stamp.cmake),
-# stamped with the build it belongs to: a name made from the bytes of the program, its data and
-# the page, so that any change makes a new one. The page asks for velmorine.js, .wasm and .data
-# under that name, and the service worker keeps each build in a cache of its own.
+# -DLATE="sound/bgm/02.ogg;..." -DPAGE=https://example.org/velmorine/ -DVERSION=1.0.0 -P stamp.cmake),
+# stamped with the build it belongs to: the game's version and a name made from the bytes of the
+# program, its data and the page, so that any change makes a new one ("1.0.0-0123456789ab"). The
+# page asks for velmorine.js, .wasm and .data under that name, and the service worker keeps each
+# build in a cache of its own.
+# The same data named the same in every link, before the program's bytes are counted.
+set(JS "${SITE}/velmorine.js")
+set(DATA "${SITE}/velmorine.data")
+include(${CMAKE_CURRENT_LIST_DIR}/package_uuid.cmake)
 set(stamped "")
 foreach(file velmorine.js velmorine.wasm velmorine.data)
   file(SHA256 "${SITE}/${file}" hash)
@@ -41,7 +46,9 @@ endif()
 string(APPEND stamped "page ${PAGE}")
 set(VELMORINE_PAGE_ADDRESS "${PAGE}")
 string(SHA256 build "${stamped}")
-string(SUBSTRING "${build}" 0 12 VELMORINE_WEB_VERSION)
+string(SUBSTRING "${build}" 0 12 build)
+set(VELMORINE_VERSION "${VERSION}")
+set(VELMORINE_WEB_VERSION "${VERSION}-${build}")
 foreach(file index.html page.js sw.js manifest.webmanifest)
   configure_file("${SOURCE}/${file}" "${SITE}/${file}" @ONLY)
 endforeach()

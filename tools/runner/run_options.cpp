@@ -153,7 +153,9 @@ bool parseRunOptions(int argc, char** argv, RunOptions& options, std::string& er
       return true;
     };
     std::string v;
-    if (arg == "--realtime") {
+    if (arg == "--version") {
+      options.version = true;
+    } else if (arg == "--realtime") {
       options.realtime = true;
     } else if (arg == "--frames") {
       if (!value(v)) return false;

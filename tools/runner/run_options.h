@@ -20,6 +20,7 @@ struct FrameRange {
 };
 
 struct RunOptions {
+  bool version = false;  // print the version and end, playing nothing
   bool realtime = false;
   long frames = 0;  // 0: run until the program ends
   std::string inputPath;

@@ -31,6 +31,7 @@ constexpr const char* kUsage =
     "usage: velmorine-run [--frames N] [--input FILE] [--dump DIR [--dump-frames LIST]]\n"
     "                     [--trace FILE] [--replay FILE|LINK] [--realtime]\n"
     "       velmorine-run --share FILE [--page URL]\n"
+    "       velmorine-run --version\n"
     "exit status: 0 played and stored everything; 1 the game did not start (its save folder is\n"
     "another copy's, or cannot be locked); 2 a bad argument, input or replay, or a trace or dump\n"
     "not written; 3 played to the end, but a store failed (each failure is printed)\n";
@@ -227,6 +228,10 @@ int main(int argc, char** argv) {
   if (!parseRunOptions(argc, argv, options, error)) {
     std::fprintf(stderr, "velmorine-run: %s\n%s", error.c_str(), kUsage);
     return 2;
+  }
+  if (options.version) {
+    std::printf("velmorine-run %s\n", VELMORINE_VERSION);
+    return 0;
   }
   if (options.sharePath) {
     return printShareLinks("velmorine-run", options.sharePath->c_str(),
