@@ -17,8 +17,11 @@
 # (cmake/gp2x-open2x.cmake) names it: GP2X_SYSROOT, and GP2X_TOOLCHAIN_PREFIX where the compilers
 # are not on the PATH; without it the release stops unless told --no-gp2x.
 #
-# Usage: tools/release.sh [--no-gp2x] [--no-check] [--only PACKAGE,...] [--out DIR]
+# Usage: tools/release.sh [--page URL] [--no-gp2x] [--no-check] [--only PACKAGE,...] [--out DIR]
 #   (as root on Debian 12: it installs what it needs, as the checks do)
+#   --page URL  the game's public page (VELMORINE_PAGE_ADDRESS), where the links that the desktop's
+#               --share prints and the page's Share gives lead; without it, none (the desktop
+#               prints the code alone, and the page in a game host's frame offers the code)
 #   --no-check  skip the second build from a clone (tools/reproducible.sh runs it with this)
 #   --out DIR   write the packages into DIR instead of release/<version>/
 set -euo pipefail
@@ -26,14 +29,15 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$root"
 
 all=(deb windows gp2x portmaster opk web source)
-want=("${all[@]}") check=1 gp2x=1 out=""
+want=("${all[@]}") check=1 gp2x=1 out="" page="${VELMORINE_PAGE_ADDRESS:-}"
 while [[ $# -gt 0 ]]; do
   case "$1" in
+    --page) page="${2?--page names a web address}"; shift ;;
     --no-gp2x) gp2x=0 ;;
     --no-check) check=0 ;;
     --only) IFS=, read -r -a want <<< "${2:?--only names packages}"; shift ;;
     --out) out="${2:?--out names a folder}"; shift ;;
-    *) echo "usage: tools/release.sh [--no-gp2x] [--no-check] [--only PACKAGE,...] [--out DIR]" >&2
+    *) echo "usage: tools/release.sh [--page URL] [--no-gp2x] [--no-check] [--only PACKAGE,...] [--out DIR]" >&2
        exit 2 ;;
   esac
   shift
@@ -102,16 +106,18 @@ step() {  # step NAME COMMAND...: runs it into its log, or fails with the log's 
 # and sounds from.
 t=$SECONDS
 step host tools/build.sh
+# The public page goes into every program that makes links, and into the page (tools/web/build.sh
+# takes it from here).
+step host-page cmake build "-DVELMORINE_PAGE_ADDRESS:STRING=$page"
 host_tools="$root/build/VelmorineHostTools.cmake"
 
 cross_build() {  # cross_build DIR TOOLCHAIN TARGET [CMAKE ARGS...]
   local dir="$1" toolchain="$2" target="$3"
   shift 3
-  if [[ ! -f "$dir/build.ninja" ]]; then
-    cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-      -DCMAKE_TOOLCHAIN_FILE="$root/cmake/$toolchain" -DVELMORINE_TESTS=OFF \
-      -DVELMORINE_HOST_TOOLS="$host_tools" "$@"
-  fi
+  # Configured every time, so that a setting of this release (its page) replaces an earlier one.
+  cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DCMAKE_TOOLCHAIN_FILE="$root/cmake/$toolchain" -DVELMORINE_TESTS=OFF \
+    -DVELMORINE_HOST_TOOLS="$host_tools" "-DVELMORINE_PAGE_ADDRESS:STRING=$page" "$@"
   cmake --build "$dir" -j 2 --target "$target"
 }
 
@@ -167,19 +173,10 @@ if wanted gp2x; then
   made "$out/velmorine-$version-gp2x.zip" "$t"
 fi
 
-# The site as one zip, every file under velmorine-<version>-web/.
-pack_site() {  # pack_site SITE ZIP
-  local work="$root/build-release-logs/site"
-  rm -rf "$work"
-  mkdir -p "$work"
-  cp -r "$1" "$work/velmorine-$version-web"
-  python3 dist/pack_zip.py "$work" "$2"
-  rm -rf "$work"
-}
+# The site as a game host takes it: index.html at the zip's top, every other file beside it.
 if wanted web; then
   t=$SECONDS
-  step web tools/web/build.sh
-  pack_site build-web/site "$out/velmorine-$version-web.zip"
+  step web tools/web/build.sh --page "$page" --zip "$out/velmorine-$version-web.zip"
   made "$out/velmorine-$version-web.zip" "$t"
 fi
 

@@ -54,7 +54,7 @@ for zip in "$folder"/*.zip; do
     said "$name (port.json)" "$(unzip -p "$zip" velmorine/port.json |
       python3 -c 'import json, sys; print(json.load(sys.stdin)["attr"]["version"])')"
   fi
-  page="$(grep -m1 '/index.html$' <<< "$listing" || true)"
+  page="$(grep -m1 -E '(^|/)index.html$' <<< "$listing" || true)"
   if [[ -n "$page" ]]; then
     html="$(unzip -p "$zip" "$page")"
     said "$name (the page's help)" "$(sed -n 's/.*<h2>Velmorine <small [^>]*id="version">\([^<]*\)<.*/\1/p' <<< "$html")"

@@ -46,7 +46,7 @@ endforeach()
 run("stamping the page" ${CMAKE_COMMAND} -DSOURCE=${SOURCE}/web -DSITE=${site}
   -DICONS=${BUILD}/web-icons -DSOUNDS=${BUILD}/web-sound -DLATE= -DVERSION=${VERSION}
   -P ${SOURCE}/web/stamp.cmake)
-run("packing the site" python3 ${SOURCE}/dist/pack_zip.py ${WORK}/web
+run("packing the site" python3 ${SOURCE}/dist/pack_zip.py ${site}
   ${release}/velmorine-${VERSION}-web.zip)
 
 run("tools/versions.sh" ${SOURCE}/tools/versions.sh ${VERSION} ${release} -- ${PROGRAM} ${RUNNER})

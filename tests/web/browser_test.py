@@ -24,7 +24,7 @@
    standard layout reach the game's buttons.
 4. A second tab waits while the first plays, also while the first plays again ("Play again"
    keeps the game in its tab), and starts once the first is closed.
-5. The site as the zip a game host takes (tools/web/zip_site.py), unpacked into a folder of one
+5. The site as the zip a game host takes (dist/pack_zip.py, as tools/web/build.sh --zip packs it), unpacked into a folder of one
    origin and played in a sandboxed iframe of a page of another site, as a game host shows it:
    the first click starts the game with sound, full screen is entered from inside the frame, the
    saves the game stored are there again after the host's page is reloaded, the service worker is
@@ -744,8 +744,8 @@ def host_the_zip(site, work):
     """The site packed as a game host takes it, unpacked into a folder of one origin, and a page
     of another site showing it in a frame: (the host's page's address, the game's, both servers)."""
     packed = os.path.join(work, "velmorine-web.zip")
-    subprocess.run([sys.executable, os.path.join(os.path.dirname(__file__), "..", "..", "tools", "web",
-                                                 "zip_site.py"), site, packed], check=True, capture_output=True)
+    subprocess.run([sys.executable, os.path.join(os.path.dirname(__file__), "..", "..", "dist", "pack_zip.py"),
+                    site, packed], check=True, capture_output=True)
     files = os.path.join(work, "host-files")
     with zipfile.ZipFile(packed) as unpacking:
         names = unpacking.namelist()

@@ -5,7 +5,8 @@
 # Usage: tools/web/build.sh [--page URL] [--zip FILE] [GAME_DIR]
 #   --page URL  the game's public page, which the page's Share links open (VELMORINE_PAGE_ADDRESS);
 #               without it, the native build's own setting (none unless it was given one)
-#   --zip FILE  also writes the site as a zip for a game host (tools/web/zip_site.py)
+#   --zip FILE  also writes the site as a zip for a game host: index.html at its top, packed as
+#               every package is (dist/pack_zip.py)
 set -euo pipefail
 root="$(cd "$(dirname "$0")/../.." && pwd)"
 page=() zip="" game=""
@@ -40,5 +41,7 @@ elif ! grep -qx "VELMORINE_ASSETS:PATH=$game" "$out/CMakeCache.txt" ||
 fi
 cmake --build "$out"
 if [[ -n "$zip" ]]; then
-  /usr/bin/python3 "$root/tools/web/zip_site.py" "$out/site" "$zip"
+  [[ -f "$out/site/index.html" ]] || { echo "tools/web/build.sh: no site was built in $out/site" >&2; exit 1; }
+  /usr/bin/python3 "$root/dist/pack_zip.py" "$out/site" "$zip"
+  echo "$zip: $(stat -c %s "$zip") bytes"
 fi

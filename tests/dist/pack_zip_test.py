@@ -1,11 +1,12 @@
 #!/usr/bin/env python3
-"""The site's zip for a game host (tools/web/zip_site.py), packed from a small site of its own.
+"""Every package's zip (dist/pack_zip.py), packed from a small site of its own: the browser's
+site for a game host, with a launcher among its files as the handhelds' zips have.
 
-- Two copies of one site, their files written in another order, at other times, with other
+- Two copies of one folder, their files written in another order, at other times, with other
   permissions and under another umask, make the same bytes; the entries are sorted, relative,
-  dated SOURCE_DATE_EPOCH and 0644.
-- Without SOURCE_DATE_EPOCH the date is the commit's.
-- A folder with no index.html at its top is refused.
+  dated SOURCE_DATE_EPOCH, 0644, or 0755 where the owner may run the file, with no extra fields.
+- Without SOURCE_DATE_EPOCH every entry carries one fixed date all the same.
+- Empty folders named on the command line are entries of their own.
 """
 import os
 import shutil
@@ -16,7 +17,7 @@ import time
 import zipfile
 
 ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
-PACK = os.path.join(ROOT, "tools", "web", "zip_site.py")
+PACK = os.path.join(ROOT, "dist", "pack_zip.py")
 # A site's shape: the page at the top, the sounds in folders below.
 FILES = {
     "index.html": b"<!doctype html><title>page</title>",
@@ -24,7 +25,10 @@ FILES = {
     "sound/bgm/02.ogg": bytes(range(256)) * 40,
     "sound/se/atk1.wav": b"RIFF" + bytes(3000),
     "velmorine.wasm": b"\0asm" + bytes(100),
+    "launch.sh": b"#!/bin/sh\nexec ./velmorine\n",
 }
+RUNNABLE = {"launch.sh"}
+EMPTY = ["save", "replay/0"]
 EPOCH = 1766000000  # 2025-12-17 19:33:20 UTC
 
 failures = []
@@ -42,7 +46,7 @@ def make_site(folder, order, mtime, mode):
         os.makedirs(os.path.dirname(path), exist_ok=True)
         with open(path, "wb") as f:
             f.write(FILES[name])
-        os.chmod(path, mode)
+        os.chmod(path, mode | (0o100 if name in RUNNABLE else 0))
         os.utime(path, (mtime, mtime))
 
 
@@ -53,7 +57,8 @@ def pack(site, zip_path, epoch, umask=0o022):
         env["SOURCE_DATE_EPOCH"] = str(epoch)
     old = os.umask(umask)
     try:
-        return subprocess.run([sys.executable, PACK, site, zip_path], env=env, capture_output=True, text=True)
+        return subprocess.run([sys.executable, PACK, site, zip_path] + EMPTY, env=env, capture_output=True,
+                              text=True)
     finally:
         os.umask(old)
 
@@ -74,31 +79,24 @@ def main():
         with zipfile.ZipFile(zips[1]) as packed:
             entries = packed.infolist()
             names = [e.filename for e in entries]
-            check(names == sorted(FILES), "the entries are %s" % names)
+            expected = sorted(list(FILES) + [e + "/" for e in EMPTY])
+            check(names == expected, "the entries are %s, not %s" % (names, expected))
             for entry in entries:
-                check(entry.date_time == time.gmtime(EPOCH)[:6], "%s dated %s" % (entry.filename, entry.date_time))
-                check(entry.external_attr >> 16 == 0o100644, "%s has mode %o" % (entry.filename, entry.external_attr >> 16))
-                check(entry.extra == b"", "%s carries extra fields %r" % (entry.filename, entry.extra))
-                check(packed.read(entry) == FILES[entry.filename], "%s's bytes differ" % entry.filename)
+                name = entry.filename
+                mode = 0o40755 if name.endswith("/") else 0o100755 if name in RUNNABLE else 0o100644
+                check(entry.date_time == time.gmtime(EPOCH)[:6], "%s dated %s" % (name, entry.date_time))
+                check(entry.external_attr >> 16 == mode, "%s has mode %o" % (name, entry.external_attr >> 16))
+                check(entry.extra == b"", "%s carries extra fields %r" % (name, entry.extra))
+                if name in FILES:
+                    check(packed.read(entry) == FILES[name], "%s's bytes differ" % name)
         print("one site packed twice: the same %d bytes, %d entries" % (len(bytes_made[0]), len(names)), flush=True)
 
-        committed = subprocess.run(["git", "-C", ROOT, "log", "-1", "--format=%ct"], capture_output=True,
-                                   text=True)
-        if committed.returncode == 0:
-            made = pack(first, zips[0], None)
-            check(made.returncode == 0, "packing without SOURCE_DATE_EPOCH failed: %s" % made.stderr)
-            with zipfile.ZipFile(zips[0]) as packed:
-                dated = packed.infolist()[0].date_time
-            expected = max((1980, 1, 1, 0, 0, 0), time.gmtime(int(committed.stdout))[:6])
-            check(dated == expected, "without SOURCE_DATE_EPOCH the entries are dated %s, the commit %s" % (
-                dated, expected))
-        else:
-            print("not in a git checkout: the commit's date is not checked", flush=True)
-
-        os.remove(os.path.join(first, "index.html"))
-        made = pack(first, zips[0], EPOCH)
-        check(made.returncode != 0 and "no index.html" in made.stderr,
-              "a site without index.html: status %d, saying %r" % (made.returncode, made.stderr))
+        made = pack(first, zips[0], None)
+        check(made.returncode == 0, "packing without SOURCE_DATE_EPOCH failed: %s" % made.stderr)
+        with zipfile.ZipFile(zips[0]) as packed:
+            dates = set(e.date_time for e in packed.infolist())
+        check(len(dates) == 1 and max(dates) >= (1980, 1, 1, 0, 0, 0),
+              "without SOURCE_DATE_EPOCH the entries are dated %s" % sorted(dates))
     finally:
         shutil.rmtree(work, ignore_errors=True)
     if failures:
