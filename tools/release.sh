@@ -195,5 +195,5 @@ echo "release: $version from $(git rev-parse --short HEAD) in $out, $((SECONDS -
 
 if [[ $check -eq 1 ]]; then
   only="$(IFS=,; echo "${want[*]}" | tr -s , | sed 's/^,//; s/,$//')"
-  tools/reproducible.sh --against "$out" $(tr , ' ' <<< "$only")
+  tools/reproducible.sh --against "$out" --own-libraries $(tr , ' ' <<< "$only")
 fi

@@ -13,32 +13,38 @@
 # The handhelds' Debian 11 root and static libraries and the CPU check's arm64 and mipsel roots,
 # made by tools/handhelds/setup.sh in this tree, are lent to the clones (linked, not copied);
 # the Windows libraries and the page's zlib live in /var/cache/velmorine already, shared by
-# every clone. What a clone's build reads from them is the same files either way.
+# every clone. What a clone's build reads from them is the same files either way. With
+# --own-libraries a clone builds the handhelds' libraries itself, in its own folder, as a clean
+# clone of a release does: what those libraries keep of the folder they were built in shows then
+# (the release's own check does so; about 5 minutes more).
 #
-# Usage: tools/reproducible.sh [--against DIR] [--keep] PACKAGE...   (as root; CI runs it)
+# Usage: tools/reproducible.sh [--against DIR] [--own-libraries] [--keep] PACKAGE...
+#   (as root; CI runs it)
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$root"
 
-against="" keep=0 packages=()
+against="" keep=0 own=0 packages=()
 while [[ $# -gt 0 ]]; do
   case "$1" in
     --against) against="$(cd "${2:?--against names a folder}" && pwd)"; shift ;;
     --keep) keep=1 ;;
+    --own-libraries) own=1 ;;
     *) packages+=("$1") ;;
   esac
   shift
 done
 [[ ${#packages[@]} -gt 0 ]] ||
-  { echo "usage: tools/reproducible.sh [--against DIR] [--keep] PACKAGE..." >&2; exit 2; }
+  { echo "usage: tools/reproducible.sh [--against DIR] [--own-libraries] [--keep] PACKAGE..." >&2; exit 2; }
 release_packages=() layout=0
 for p in "${packages[@]}"; do
   if [[ "$p" == gp2x-layout ]]; then layout=1; else release_packages+=("$p"); fi
 done
 
 # What the handhelds' and the CPU check's set-ups made in this tree, which each clone borrows.
-lend=(build-portmaster-sysroot build-portmaster-libs build-portmaster-device build-opendingux-libs
-  build-opendingux-qemu build-arm64-sysroot build-mipsel-sysroot)
+lend=(build-portmaster-sysroot build-portmaster-device build-opendingux-qemu build-arm64-sysroot
+  build-mipsel-sysroot)
+[[ $own -eq 1 ]] || lend+=(build-portmaster-libs build-opendingux-libs)
 commit="$(git rev-parse HEAD)"
 work="$(mktemp -d /tmp/velmorine-reproducible.XXXXXX)"
 cleanup() { [[ $keep -eq 1 ]] || rm -rf "$work"; }

@@ -77,7 +77,7 @@ done
 zlib_dsc="$(apt-get source --print-uris -qq zlib/bookworm | awk '{ print $2 }' | grep '\.dsc$')"
 versions+=("${zlib_dsc%.dsc}")
 # Raise this when the steps below change what the folder holds.
-recipe=3
+recipe=4
 key="$(printf '%s\n' "${versions[@]}" "gcc $($host-gcc -dumpfullversion)" "recipe $recipe" |
   sha256sum | cut -c1-16)"
 [[ "$(cat "$prefix/.velmorine-key" 2>/dev/null)" == "$key" ]] && exit 0
@@ -117,8 +117,11 @@ build() {  # build NAME STEP...: runs a library's build step, its output kept fo
 
 # ALSA: the PCM plugins are built in and no library is opened at run time; the configuration is
 # the device's own (alsa.conf and its cards/ at /usr/share/alsa, as OpenDingux installs them).
+# The plugin folder is named in the program though nothing is loaded from it: the device's, not
+# this build's prefix, which would make the program differ with the folder it was built in.
 cd "$work"/alsa-lib-*/
 build alsa ./configure "${common[@]}" --with-libdl=no --with-configdir=/usr/share/alsa \
+  --with-plugindir=/usr/lib/alsa-lib \
   --disable-python --disable-alisp --disable-topology --disable-ucm --disable-rawmidi \
   --disable-hwdep --disable-seq --disable-old-symbols --disable-aload
 build alsa make -j"$jobs"
